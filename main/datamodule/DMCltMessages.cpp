@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "DMCltImagesContext.h"
 #include "images/Devices.h"
 #include "images/LayoutLink.h"
 #include "images/PictureControl.h"
@@ -134,7 +135,7 @@ void TDMClt::ImpostaControlliClinica(TMessage& m) {
 }
 
 void TDMClt::ImpostaCaricaImmagine(TMessage& m) {
-  if (m.LParam) images::CaricaImmagineInControllo(*this, int(m.WParam), *reinterpret_cast<images::IPictureControl*>(m.LParam));
+  if (m.LParam) images::CaricaImmagineInControllo(ImagesContextOf(*this), int(m.WParam), *reinterpret_cast<images::IPictureControl*>(m.LParam));
 }
 void TDMClt::AvviaAgenda(int mode) { FAgenda->AvviaAgenda(mode); }
 void TDMClt::ProntuarioLiberaRisorse() {
@@ -145,7 +146,7 @@ void TDMClt::ProntuarioLiberaRisorse() {
 // The settings command, opened on its cloud page.
 void TDMClt::ActionCloudConfiguraExecute() { Action(cmd::ActionCloudConfigura)->trigger(); }
 
-void TDMClt::CaricaSensori() { images::CaricaSensori(*this); }
+void TDMClt::CaricaSensori() { images::CaricaSensori(ImagesContextOf(*this)); }
 
 void TDMClt::ConfermaPrivacy() {
   if (!IBAn || !IBAn->active() || CurId() <= 0) return;

@@ -13,6 +13,7 @@
 #include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
+#include "DMCltImagesContext.h"
 #include "DMCltMenusContext.h"
 #include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
@@ -40,7 +41,7 @@ void closeDocument(QWidget* w) {
 }  // namespace
 
 void TDMClt::WireCommands() {
-  images::BindImageWindowCommands(*this);
+  images::BindImageWindowCommands(ImagesContextOf(*this));
   BindDiaryCommands(*this);
   BindChartWidgetCommands(*this);
   BindCustomRecordCommands(*this);

@@ -5,8 +5,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 
-#include "Commands.h"
-#include "DMClt.h"
+#include "ImagesContext.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -33,36 +32,36 @@ public:
 
 // By name and dynamic type: the class has no meta-object of its own, so findChild
 // by type alone would take any child of the data module.
-TChartBackgroundState* state(const TDMClt& dm) {
+TChartBackgroundState* state(TImagesContext& dm) {
   return dynamic_cast<TChartBackgroundState*>(
-      dm.findChild<QObject*>(QStringLiteral("ChartBackgroundState"), Qt::FindDirectChildrenOnly));
+      dm.Owner().findChild<QObject*>(QStringLiteral("ChartBackgroundState"), Qt::FindDirectChildrenOnly));
 }
 
-bool folderRow(const TDMClt& dm) { return dm.IBCart && dm.IBCart->active() && !dm.IBCart->isEmpty(); }
+bool folderRow(TImagesContext& dm) { return dm.Folder() && dm.Folder()->active() && !dm.Folder()->isEmpty(); }
 
-TSfondoCartella stored(const TDMClt& dm) { return ReadSfondoCartella(FieldText(dm.IBCart, "IMMAGINE_SFONDO")); }
+TSfondoCartella stored(TImagesContext& dm) { return ReadSfondoCartella(FieldText(dm.Folder(), "IMMAGINE_SFONDO")); }
 
 void dropBackground(IDentalChart& chart) {
   if (chart.PictureId() > 0 || chart.PictureShown()) chart.ResetPictureContainer();
 }
 
-bool hasBackground(TDMClt& dm) {
+bool hasBackground(TImagesContext& dm) {
   IDentalChart* chart = dm.DentalChart();
   return dm.CurId() > 0 && chart && chart->PictureId() > 0;
 }
 
 // A chosen image becomes the folder's background alone (position and opacity
 // take their defaults), applied and shown.
-void takeImage(TDMClt& dm, int id) {
+void takeImage(TImagesContext& dm, int id) {
   WriteFolderBackground(dm, id > 0 ? QString::number(id) : QString());
   CaricaSfondoCartella(dm);
   if (IDentalChart* chart = dm.DentalChart(); chart && chart->PictureId() > 0) chart->SetShowPictureContainer(true);
 }
 
-void fromPatientImages(TDMClt& dm) {
+void fromPatientImages(TImagesContext& dm) {
   if (dm.CurId() <= 0 || !folderRow(dm)) return;
   if (!DMDialogs().ImgSeleziona) return DialogMissing("TImgSelezionaDlg");  // a program without the image windows
-  if (!dm.IBImmagini->active()) dm.IBImmagini->open();
+  if (!dm.Images()->active()) dm.Images()->open();
   const int current = stored(dm).id;
   int chosen = current;
   if (!DMDialogs().ImgSeleziona(nullptr, chosen, true, true)) return;
@@ -73,21 +72,21 @@ void fromPatientImages(TDMClt& dm) {
   }
 }
 
-void fromFile(TDMClt& dm) {
+void fromFile(TImagesContext& dm) {
   if (dm.CurId() <= 0 || !folderRow(dm)) return;
-  if (!dm.IBImmagini->active()) dm.IBImmagini->open();
+  if (!dm.Images()->active()) dm.Images()->open();
   const QString file = ui::openFileName(
       QString(), QStringLiteral("Immagini (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.gif);;Tutti i file (*)"),
       QStringLiteral("Scelta foto da file esterno"));
   if (file.isEmpty()) return;
-  const int before = FieldInt(dm.IBImmagini, "AUTOID");
+  const int before = FieldInt(dm.Images(), "AUTOID");
   if (!dm.InsertImgFromStream(QByteArray(), file, true, false)) return;
-  const int after = FieldInt(dm.IBImmagini, "AUTOID");
+  const int after = FieldInt(dm.Images(), "AUTOID");
   if (after <= 0 || after == before) return;
   // Stored in the database (the data file's storage setting): the chart shows
   // only pictures held in files. Said, and the folder keeps no background it
   // could never show.
-  if (FieldText(dm.IBImmagini, "EXTFILE").trimmed().isEmpty()) {
+  if (FieldText(dm.Images(), "EXTFILE").trimmed().isEmpty()) {
     ui::error(QStringLiteral("L'immagine è stata memorizzata su database e non su file: lo sfondo della cartella "
                              "clinica supporta solo immagini su file"));
     return;
@@ -95,7 +94,7 @@ void fromFile(TDMClt& dm) {
   takeImage(dm, after);
 }
 
-void removeBackground(TDMClt& dm) {
+void removeBackground(TImagesContext& dm) {
   if (!folderRow(dm)) return;
   if (!ui::confirm(QStringLiteral("Eliminare l'immagine come sfondo della cartella clinica?"), ui::Button::No)) return;
   WriteFolderBackground(dm, QString());
@@ -104,7 +103,7 @@ void removeBackground(TDMClt& dm) {
 }
 
 // Tag 0 zoom in, 1 out, 2 opacity up, 3 down; then stored.
-void zoomOrFade(TDMClt& dm, int tag) {
+void zoomOrFade(TImagesContext& dm, int tag) {
   IDentalChart* chart = dm.DentalChart();
   if (!chart || !folderRow(dm)) return;
   switch (tag) {
@@ -115,7 +114,7 @@ void zoomOrFade(TDMClt& dm, int tag) {
   SalvaSfondoCartella(dm);
 }
 
-void toggleShown(TDMClt& dm) {
+void toggleShown(TImagesContext& dm) {
   IDentalChart* chart = dm.DentalChart();
   if (!chart || !folderRow(dm)) return;
   chart->SetShowPictureContainer(!chart->PictureShown());
@@ -124,8 +123,8 @@ void toggleShown(TDMClt& dm) {
 
 // The chart rows' X and Y cleared with their own rules quiet: the current row
 // (all false) or every row of the folder.
-void putBack(TDMClt& dm, bool all) {
-  ds::SqlDataSet& rows = *dm.IBClin;
+void putBack(TImagesContext& dm, bool all) {
+  ds::SqlDataSet& rows = *dm.ChartRows();
   if (!rows.active() || rows.isEmpty()) return;
   if (all && !ui::confirm(QStringLiteral("Riposizione tutte le prestazioni sulle zone sensibili?"))) return;
   auto clear = [&rows] {
@@ -153,7 +152,7 @@ void putBack(TDMClt& dm, bool all) {
 }
 
 // A picture of the whole chart at its size plus 5 pixels, never beyond the desktop.
-void zoomChart(TDMClt& dm) {
+void zoomChart(TImagesContext& dm) {
   IDentalChart* chart = dm.DentalChart();
   if (!chart) return;
   const QImage picture = chart->CreaPicture();
@@ -163,14 +162,14 @@ void zoomChart(TDMClt& dm) {
 
 }  // namespace
 
-QString CurFileCartella(const TDMClt& dm) {
+QString CurFileCartella(TImagesContext& dm) {
   const TChartBackgroundState* s = state(dm);
   return s ? s->curfilecartella : QString();
 }
 
-void WriteFolderBackground(TDMClt& dm, const QString& text) {
+void WriteFolderBackground(TImagesContext& dm, const QString& text) {
   if (!folderRow(dm)) return;
-  ds::SqlDataSet& cart = *dm.IBCart;
+  ds::SqlDataSet& cart = *dm.Folder();
   const int tag = cart.tag();
   cart.setTag(-1);
   const auto restore = qScopeGuard([&dm, &cart, tag] {
@@ -184,7 +183,7 @@ void WriteFolderBackground(TDMClt& dm, const QString& text) {
   if (db::Transaction* tr = cart.transaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 
-void CaricaSfondoCartella(TDMClt& dm) {
+void CaricaSfondoCartella(TImagesContext& dm) {
   IDentalChart* chart = dm.DentalChart();
   if (!chart) return;
   TChartBackgroundState* st = state(dm);
@@ -194,7 +193,7 @@ void CaricaSfondoCartella(TDMClt& dm) {
       dropBackground(*chart);
       return;
     }
-    const QString file = dm.RecuperaFileImgDoc(s.id, nullptr);
+    const QString file = dm.LocalImageFile(s.id);
     if (st) st->curfilecartella = file;
     if (file.isEmpty() || !QFileInfo::exists(file)) {
       // A folder whose picture is gone shows no picture rather than the last folder's one.
@@ -218,7 +217,7 @@ void CaricaSfondoCartella(TDMClt& dm) {
   }
 }
 
-void SalvaSfondoCartella(TDMClt& dm) {
+void SalvaSfondoCartella(TImagesContext& dm) {
   IDentalChart* chart = dm.DentalChart();
   if (!chart) return;
   const QPoint pos = chart->PicturePos();
@@ -226,48 +225,48 @@ void SalvaSfondoCartella(TDMClt& dm) {
       dm, WriteSfondoCartella({chart->PictureId(), pos.x(), pos.y(), chart->PictureOpacity(), chart->PictureShown() ? 1 : 0}));
 }
 
-void BindChartBackgroundCommands(TDMClt& dm) {
-  if (!state(dm)) new TChartBackgroundState(&dm);
+void BindChartBackgroundCommands(TImagesContext& dm) {
+  if (!state(dm)) new TChartBackgroundState(&dm.Owner());
   auto bind = [&dm](const char* name, const char* caption, int tag, std::function<void()> fn) {
     QAction* a = dm.Action(QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     a->setProperty("Tag", tag);
     dm.BindCommand(name, std::move(fn));
   };
-  bind(cmd::ActionRxClinAddSfondo, "Scelta foto da immagini paziente", 0, [&dm] { fromPatientImages(dm); });
-  bind(cmd::ActionRxClinAddSfondo2, "Scelta foto da file esterno", 0, [&dm] { fromFile(dm); });
-  bind(cmd::ActionRxClinDelSfondo, "Rimuovi immagine", 0, [&dm] { removeBackground(dm); });
-  bind(cmd::ActionRxMostraImmagine, "Mostra/Nascondi Immagine", 0, [&dm] { toggleShown(dm); });
-  dm.Action(cmd::ActionRxMostraImmagine)->setCheckable(true);
-  const std::pair<const char*, const char*> steps[] = {{cmd::ActionRxClinZoompiu, "Zoom +"},
-                                                       {cmd::ActionRxClinZoomMeno, "Zoom -"},
-                                                       {cmd::ActionRxClinOpacitaPiu, "Opacità +"},
-                                                       {cmd::ActionRxClinOpacitaMeno, "Opacità -"}};
+  bind("ActionRxClinAddSfondo", "Scelta foto da immagini paziente", 0, [&dm] { fromPatientImages(dm); });
+  bind("ActionRxClinAddSfondo2", "Scelta foto da file esterno", 0, [&dm] { fromFile(dm); });
+  bind("ActionRxClinDelSfondo", "Rimuovi immagine", 0, [&dm] { removeBackground(dm); });
+  bind("ActionRxMostraImmagine", "Mostra/Nascondi Immagine", 0, [&dm] { toggleShown(dm); });
+  dm.Action("ActionRxMostraImmagine")->setCheckable(true);
+  const std::pair<const char*, const char*> steps[] = {{"ActionRxClinZoompiu", "Zoom +"},
+                                                       {"ActionRxClinZoomMeno", "Zoom -"},
+                                                       {"ActionRxClinOpacitaPiu", "Opacità +"},
+                                                       {"ActionRxClinOpacitaMeno", "Opacità -"}};
   for (int tag = 0; tag < 4; ++tag)
     bind(steps[tag].first, steps[tag].second, tag, [&dm, tag] { zoomOrFade(dm, tag); });
-  bind(cmd::ActionRXClinDiagnosi, "Mostra/Nascondi Diagnosi", 0, [&dm] {
+  bind("ActionRXClinDiagnosi", "Mostra/Nascondi Diagnosi", 0, [&dm] {
     if (IDentalChart* chart = dm.DentalChart()) chart->SetDiagPazVisible(!chart->GetDiagPazVisible());
   });
-  dm.Action(cmd::ActionRXClinDiagnosi)->setCheckable(true);
-  bind(cmd::ActionClinEliminaXY, "Riposiziona sulle zone sensibili", 0, [&dm] { putBack(dm, false); });
-  bind(cmd::ActionClinEliminaXYAll, "Riposiziona tutte le prestazioni sulle zone sensibili", 1, [&dm] { putBack(dm, true); });
-  bind(cmd::ActionZoomClinica, "Zoom..", 0, [&dm] { zoomChart(dm); });
-  dm.Action(cmd::ActionZoomClinica)->setToolTip(QStringLiteral("Zoom cartella clinica"));
+  dm.Action("ActionRXClinDiagnosi")->setCheckable(true);
+  bind("ActionClinEliminaXY", "Riposiziona sulle zone sensibili", 0, [&dm] { putBack(dm, false); });
+  bind("ActionClinEliminaXYAll", "Riposiziona tutte le prestazioni sulle zone sensibili", 1, [&dm] { putBack(dm, true); });
+  bind("ActionZoomClinica", "Zoom..", 0, [&dm] { zoomChart(dm); });
+  dm.Action("ActionZoomClinica")->setToolTip(QStringLiteral("Zoom cartella clinica"));
 }
 
-void UpdateChartBackgroundCommands(TDMClt& dm) {
+void UpdateChartBackgroundCommands(TImagesContext& dm) {
   const bool patient = dm.CurId() > 0;
   IDentalChart* chart = dm.DentalChart();
   const bool background = hasBackground(dm);
   const bool shown = background && chart->PictureShown();
-  for (const char* n : {cmd::ActionRxClinAddSfondo, cmd::ActionRxClinAddSfondo2})
+  for (const char* n : {"ActionRxClinAddSfondo", "ActionRxClinAddSfondo2"})
     dm.Action(QString::fromLatin1(n))->setEnabled(patient);
-  QAction* show = dm.Action(cmd::ActionRxMostraImmagine);
-  QAction* del = dm.Action(cmd::ActionRxClinDelSfondo);
-  const char* const steps[] = {cmd::ActionRxClinZoompiu, cmd::ActionRxClinZoomMeno, cmd::ActionRxClinOpacitaPiu,
-                               cmd::ActionRxClinOpacitaMeno};
+  QAction* show = dm.Action("ActionRxMostraImmagine");
+  QAction* del = dm.Action("ActionRxClinDelSfondo");
+  const char* const steps[] = {"ActionRxClinZoompiu", "ActionRxClinZoomMeno", "ActionRxClinOpacitaPiu",
+                               "ActionRxClinOpacitaMeno"};
   del->setEnabled(background);
-  if (dm.IsClinica) {
+  if (dm.ChartSection()) {
     show->setVisible(background);
     show->setEnabled(true);
     show->setChecked(background && shown);
@@ -285,12 +284,12 @@ void UpdateChartBackgroundCommands(TDMClt& dm) {
     }
   }
   if (chart) {
-    QAction* diag = dm.Action(cmd::ActionRXClinDiagnosi);
+    QAction* diag = dm.Action("ActionRXClinDiagnosi");
     diag->setEnabled(patient && chart->GetDiagPazExists());
     diag->setChecked(chart->GetDiagPazVisible());
   }
-  for (const char* n : {cmd::ActionClinEliminaXY, cmd::ActionClinEliminaXYAll})
-    dm.Action(QString::fromLatin1(n))->setEnabled(patient && !dm.ReadOnly() && dm.IBClin->active() && !dm.IBClin->isEmpty());
+  for (const char* n : {"ActionClinEliminaXY", "ActionClinEliminaXYAll"})
+    dm.Action(QString::fromLatin1(n))->setEnabled(patient && !dm.ReadOnly() && dm.ChartRows()->active() && !dm.ChartRows()->isEmpty());
 }
 
 }  // namespace images

@@ -10,11 +10,9 @@
 
 #include <cmath>
 
-#include "Commands.h"
+#include "ImagesContext.h"
 #include "Cp1252.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
-#include "DMMain.h"
 #include "Exif.h"
 #include "Folders.h"
 #include "ImageRules.h"
@@ -33,9 +31,9 @@ namespace images {
 
 namespace {
 
-TExchangePatient patientOf(TDMClt& dm) {
+TExchangePatient patientOf(TImagesContext& dm) {
   TExchangePatient p;
-  const ds::DataSet* an = dm.IBAn;
+  const ds::DataSet* an = dm.PatientRow();
   p.cognome = FieldText(an, "COGNOME");
   p.nome = FieldText(an, "NOME");
   p.indirizzo = FieldText(an, "INDIRIZZO");
@@ -55,10 +53,10 @@ TExchangePatient patientOf(TDMClt& dm) {
 
 // The patient's automatic images folder, with the folder number's sub-folder when
 // it exists; created.
-QString imagesFolder(TDMClt& dm) {
+QString imagesFolder(TImagesContext& dm) {
   const QString name = settings::nativePath(dm.NomeAutoSalvataggio(false));
   QString folder = QFileInfo(name).absolutePath();
-  const QString sub = QDir(folder).filePath(QString::number(FieldInt(dm.IBCart, "NUMERO_CARTELLA")));
+  const QString sub = QDir(folder).filePath(QString::number(FieldInt(dm.Folder(), "NUMERO_CARTELLA")));
   if (QFileInfo(sub).isDir()) folder = sub;
   QDir().mkpath(folder);
   return QDir::toNativeSeparators(folder);
@@ -84,7 +82,7 @@ bool writeCp1252(const QString& file, const QString& text) {
   return f.write(settings::toWindows1252(text)) >= 0;
 }
 
-void exchange(TDMClt& dm, const sensors::TSensoreSettings& s) {
+void exchange(TImagesContext& dm, const sensors::TSensoreSettings& s) {
   if (s.exchangeFileName.isEmpty() && s.exchangeCommand.isEmpty()) {
     ui::error(QStringLiteral("indicare un file di scambio nella chiave [ExchangeFileName] o un comando nella "
                              "chiave[ExchangeCommand]"));
@@ -159,15 +157,13 @@ bool ShellExecuteAttendi(const QString& file, const QStringList& args, bool wait
   return programs::ProgramStarter()(file, args, wait);
 }
 
-void AvviaSensore(TDMClt& dm, int device) {
+void AvviaSensore(TImagesContext& dm, int device) {
   if (dm.CurId() <= 0) return;
   settings::IniFile ini(sensors::SensoriIniPath());
   const QStringList names = ini.ReadSection(QStringLiteral("Sensori"));
   const sensors::TSensoreSettings s = sensors::ReadSensore(ini, device, names.value(device));
   // 1.
-  AcqCollegaSubito = s.collegaSubito;
-  AcqSaveToJpeg = s.saveToJpeg;
-  AcqDpiDefault = s.DpiDefault();
+  dm.SetAcquisitionSettings(s.collegaSubito, s.saveToJpeg, s.DpiDefault());
   // 2.
   if (!s.exchangeParam.isEmpty()) {
     exchange(dm, s);
@@ -183,8 +179,8 @@ void AvviaSensore(TDMClt& dm, int device) {
   }
   const bool tw = lower.contains(QLatin1String("tw.exe")) || lower.contains(QLatin1String("patient.exe")) ||
                   lower.contains(QLatin1String("tw_cns.exe")) || lower.contains(QLatin1String("tw_kodak.exe"));
-  const TDeviceLaunch l = DeviceLaunch(s, tw ? imagesFolder(dm) : QString(), FieldText(dm.IBAn, "COGNOME"),
-                                       FieldText(dm.IBAn, "NOME"), FieldText(dm.IBAn, "BADGE"));
+  const TDeviceLaunch l = DeviceLaunch(s, tw ? imagesFolder(dm) : QString(), FieldText(dm.PatientRow(), "COGNOME"),
+                                       FieldText(dm.PatientRow(), "NOME"), FieldText(dm.PatientRow(), "BADGE"));
   if (l.program.isEmpty()) return;
   if (!ShellExecuteAttendi(l.program, l.args))
     ui::error(QStringLiteral("Impossibile avviare il programma %1").arg(l.program));
@@ -207,51 +203,49 @@ QByteArray DibToJpegStream(const QImage& dib, double dpi, int* width, int* heigh
   return imaging::EncodeJpeg(picture, exif, 90);
 }
 
-void CaricaSensori(TDMClt& dm) {
-  dm.listSensori.clear();
-  dm.Sensore1 = dm.Sensore2 = 0;
+void CaricaSensori(TImagesContext& dm) {
+  dm.SensorNames().clear();
+  dm.Sensor1() = dm.Sensor2() = 0;
   bool show1 = false, show2 = false;
   try {
     const QString path = sensors::SensoriIniPath();
     if (QFileInfo::exists(path)) {
       settings::IniFile ini(path);
       const sensors::TSensorList list = sensors::ReadSensorList(ini);
-      dm.listSensori = list.names;
-      dm.Sensore1 = list.sensore1;
-      dm.Sensore2 = list.sensore2;
+      dm.SensorNames() = list.names;
+      dm.Sensor1() = list.sensore1;
+      dm.Sensor2() = list.sensore2;
       // [VaiA] is keyed by the device's number, as every per-device value.
       auto vaiA = [&](int index) {
         return index >= 0 && index < list.names.size() &&
                ini.ReadBool(QStringLiteral("VaiA"), QString::number(index), false);
       };
-      show1 = dm.Sensore1 != -1 && vaiA(dm.Sensore1);
-      show2 = dm.Sensore2 != -1 && vaiA(dm.Sensore2);
+      show1 = dm.Sensor1() != -1 && vaiA(dm.Sensor1());
+      show2 = dm.Sensor2() != -1 && vaiA(dm.Sensor2());
     }
   } catch (...) {
   }
   if (IMainFrame* f = MainFrame())
-    f->SetSensorItems(show1 ? dm.listSensori.value(dm.Sensore1) : QString(),
-                      show2 ? dm.listSensori.value(dm.Sensore2) : QString());
+    f->SetSensorItems(show1 ? dm.SensorNames().value(dm.Sensor1()) : QString(),
+                      show2 ? dm.SensorNames().value(dm.Sensor2()) : QString());
   UpdateDeviceCommands(dm);
 }
 
-void BindDeviceCommands(TDMClt& dm) {
-  for (const char* n : {cmd::ActionImgRx1, cmd::ActionImgRx2}) {
+void BindDeviceCommands(TImagesContext& dm) {
+  for (const char* n : {"ActionImgRx1", "ActionImgRx2"}) {
     QAction* a = dm.Action(QString::fromLatin1(n));
     if (a->text().isEmpty()) a->setText(QStringLiteral("Sensore"));
     a->setToolTip(QStringLiteral("Acquisizione da radiologico"));
-    const bool first = QLatin1String(n) == QLatin1String(cmd::ActionImgRx1);
+    const bool first = QLatin1String(n) == QLatin1String("ActionImgRx1");
     dm.BindCommand(n, [&dm, first] {
-      dm.isFotoPaz = false;
-      dm.isFotoImg = true;
-      AvviaSensore(dm, first ? dm.Sensore1 : dm.Sensore2);
+      dm.AcquireIntoImages();
+      AvviaSensore(dm, first ? dm.Sensor1() : dm.Sensor2());
     });
   }
-  QAction* video = dm.Action(cmd::ActionImgVideo);
+  QAction* video = dm.Action("ActionImgVideo");
   if (video->text().isEmpty()) video->setText(QStringLiteral("Telecamera"));
-  dm.BindCommand(cmd::ActionImgVideo, [&dm] {
-    dm.isFotoPaz = false;
-    dm.isFotoImg = true;
+  dm.BindCommand("ActionImgVideo", [&dm] {
+    dm.AcquireIntoImages();
     settings::IniFile ini(sensors::SensoriIniPath());
     const bool vidcap = ini.ReadInteger(QStringLiteral("Video"), QStringLiteral("Type"), 0) != 0;
     const QString windowClass = vidcap ? QStringLiteral("QuorVidcapApp") : QStringLiteral("TQUOR_VCAPTURE");
@@ -265,17 +259,17 @@ void BindDeviceCommands(TDMClt& dm) {
   });
 }
 
-void UpdateDeviceCommands(TDMClt& dm) {
-  const bool any = !dm.listSensori.isEmpty();
+void UpdateDeviceCommands(TImagesContext& dm) {
+  const bool any = !dm.SensorNames().isEmpty();
   const bool patient = dm.CurId() > 0;
-  const std::pair<const char*, int> buttons[] = {{cmd::ActionImgRx1, dm.Sensore1}, {cmd::ActionImgRx2, dm.Sensore2}};
+  const std::pair<const char*, int> buttons[] = {{"ActionImgRx1", dm.Sensor1()}, {"ActionImgRx2", dm.Sensor2()}};
   for (auto [name, number] : buttons) {
     QAction* a = dm.Action(QString::fromLatin1(name));
     a->setVisible(any && number > 0);
     a->setEnabled(patient);
-    if (any && number > 0 && number < dm.listSensori.size()) a->setText(dm.listSensori.value(number));
+    if (any && number > 0 && number < dm.SensorNames().size()) a->setText(dm.SensorNames().value(number));
   }
-  dm.Action(cmd::ActionImgVideo)->setEnabled(patient);
+  dm.Action("ActionImgVideo")->setEnabled(patient);
 }
 
 }  // namespace images

@@ -15,13 +15,13 @@
 
 #include "SensorSettings.h"
 
-class TDMClt;
-
 // Resolution of the picture being received (a TWAIN scan, a picture handed over
 // by an acquisition program); 96 until one says otherwise.
 extern double AcqDpiCorrente;
 
 namespace images {
+
+class TImagesContext;
 
 // The placeholders of an exchange template and their values for a patient row
 // ("<DATA_DI_NASCITA>" with the device's [FmtData] or "dd/MM/yyyy"; "<ID>" the
@@ -46,7 +46,7 @@ TDeviceLaunch DeviceLaunch(const sensors::TSensoreSettings& s, const QString& im
                            const QString& name, const QString& badge);
 
 // Starts the device at that position of [Sensori] for the current patient.
-void AvviaSensore(TDMClt& dm, int device);
+void AvviaSensore(TImagesContext& dm, int device);
 // A command line split into program and arguments, started detached; false when
 // it could not start.
 bool AvviaProcesso(const QString& program, const QStringList& args);
@@ -60,8 +60,8 @@ bool ShellExecuteAttendi(const QString& file, const QStringList& args, bool wait
 QByteArray DibToJpegStream(const QImage& dib, double dpi, int* width = nullptr, int* height = nullptr);
 
 // Reads "sensori.ini" into listSensori and the two sensor buttons; errors ignored.
-void CaricaSensori(TDMClt& dm);
-void BindDeviceCommands(TDMClt& dm);
-void UpdateDeviceCommands(TDMClt& dm);
+void CaricaSensori(TImagesContext& dm);
+void BindDeviceCommands(TImagesContext& dm);
+void UpdateDeviceCommands(TImagesContext& dm);
 
 }  // namespace images

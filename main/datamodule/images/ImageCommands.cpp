@@ -16,9 +16,8 @@
 #include <QRegularExpression>
 
 #include "ChartBackground.h"
-#include "Commands.h"
+#include "ImagesContext.h"
 #include "Devices.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -40,7 +39,6 @@
 #include "SqlDataSet.h"
 #include "ScannerCommands.h"
 #include "VoiceNotes.h"
-#include "DMCltEmail.h"
 
 namespace images {
 
@@ -68,12 +66,12 @@ QString askActiveWindow(int code, int size) {
 }
 
 // The selected image of the active window, as the current row of IBImmagini; 0 when none.
-int selectedImage(TDMClt& dm) {
+int selectedImage(TImagesContext& dm) {
   bool ok = false;
   const int id = askActiveWindow(1, 30).trimmed().toInt(&ok);
-  if (!ok || id <= 0 || !dm.IBImmagini) return 0;
-  if (!dm.IBImmagini->active()) dm.IBImmagini->open();
-  return dm.IBImmagini->locate(QStringLiteral("AUTOID"), id) ? id : 0;
+  if (!ok || id <= 0 || !dm.Images()) return 0;
+  if (!dm.Images()->active()) dm.Images()->open();
+  return dm.Images()->locate(QStringLiteral("AUTOID"), id) ? id : 0;
 }
 
 IImageStore& store() { return *ImageStore(); }
@@ -85,18 +83,18 @@ bool clipboardHasPicture() {
 
 // "Gestione Firma Digitale e/o impronta file": the active window's selected image
 // signed (and archived) or only fingerprinted, as chosen in TImgFirmaDlg.
-void signImage(TDMClt& dm) {
+void signImage(TImagesContext& dm) {
   const int id = selectedImage(dm);
   if (!id) return;
-  ds::DataSet& images = *dm.IBImmagini;
-  const QString local = dm.RecuperaFileImgDoc(id, nullptr);
+  ds::DataSet& images = *dm.Images();
+  const QString local = dm.LocalImageFile(id);
   if (local.isEmpty() || !QFileInfo::exists(local)) throw lm::Error(QStringLiteral("File non trovato ") + local);
   const int choice = PictureWindowsLink().ImgFirma(nullptr, !FieldText(&images, "HASH").isEmpty(),
-                                          FieldText(dm.IBIMP_CLIN, "SIGNED_IMG").toInt());
+                                          FieldText(dm.ChartSettings(), "SIGNED_IMG").toInt());
   if (choice < 1 || choice > 3) return;
   bool signedNow = false;
-  if (choice == 1) signedNow = dm.dofirmafileSolo(local);
-  else if (choice == 2) signedNow = dm.dofirmafile(local, QStringLiteral("Immagini"));
+  if (choice == 1) signedNow = dm.SignFileOnly(local);
+  else if (choice == 2) signedNow = dm.SignFile(local, QStringLiteral("Immagini"));
   if (choice != 3 && !signedNow) return;
   QVariant digest;
   dm.FileHashSha256(local, digest);
@@ -115,7 +113,7 @@ void signImage(TDMClt& dm) {
   SendToDocumentWindows(MsgImgArchivio, 1, 0);
 }
 
-void addFiles(TDMClt& dm, bool veloce) {
+void addFiles(TImagesContext& dm, bool veloce) {
   const QStringList files = ui::openFileNames(QString(), QString::fromUtf8(kImageFilter), QStringLiteral("Apri immagine"));
   if (files.isEmpty()) {
     SendToDocumentWindows(MsgImgArchivio, 2, 0);
@@ -124,7 +122,7 @@ void addFiles(TDMClt& dm, bool veloce) {
   for (const QString& f : files) dm.InsertImgFromStream(QByteArray(), f, veloce, false);
 }
 
-void paste(TDMClt& dm) {
+void paste(TImagesContext& dm) {
   const QImage picture = QGuiApplication::clipboard()->image();
   if (picture.isNull()) {
     ui::warning(QStringLiteral("Negli appunti non c'è un'immagine"));
@@ -136,31 +134,31 @@ void paste(TDMClt& dm) {
   exif.description = QStringLiteral("Immagini da appunti");
   exif.dpi = PasteDpi();
   const QByteArray jpeg = imaging::EncodeJpeg(picture, exif, -1);
-  dm.InsertImgFromStream(jpeg, QString(), dm.Action(cmd::ActionImgPaste)->property("Tag").toInt() == 1, false);
+  dm.InsertImgFromStream(jpeg, QString(), dm.Action("ActionImgPaste")->property("Tag").toInt() == 1, false);
 }
 
-void email(TDMClt& dm) {
+void email(TImagesContext& dm) {
   const QStringList files = askActiveWindow(4, 1024).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
   if (files.isEmpty()) return;
   QStringList temps;
   const QStringList sized = ResizeImmagini(files, QDir::tempPath(), temps);
-  if (dm.listOpenJpeg) *dm.listOpenJpeg << temps;
+  if (QStringList* opened = dm.OpenedPictures()) *opened << temps;
   if (sized.isEmpty()) return;
   QStringList attachments;
   for (const QString& f : sized) {
     attachments << f;
     if (QFileInfo::exists(f + QStringLiteral(".p7s"))) attachments << f + QStringLiteral(".p7s");
   }
-  if (!dm.IBAn || !dm.IBAn->active()) return;
-  const QString recipient = PatientMailRecipient(dm);
+  if (!dm.PatientRow() || !dm.PatientRow()->active()) return;
+  const QString recipient = dm.PatientMailRecipient();
   if (recipient.isEmpty()) return;
-  SendPatientMail(dm, recipient, QStringLiteral("Immagini"), attachments,
+  dm.SendPatientMail(recipient, QStringLiteral("Immagini"), attachments,
                   [recipient](const QString&) { return QStringLiteral("Inviata email Immagine: ") + recipient; });
 }
 
 // The patient's photo from a picture: at most 640 wide (triangle filter), JPEG, posted.
-void storePhoto(TDMClt& dm, const QImage& picture) {
-  if (picture.isNull() || !dm.IBAn || !dm.IBAn->active() || dm.IBAn->isEmpty()) return;
+void storePhoto(TImagesContext& dm, const QImage& picture) {
+  if (picture.isNull() || !dm.PatientRow() || !dm.PatientRow()->active() || dm.PatientRow()->isEmpty()) return;
   const QSize size = PatientPhotoSize(picture.size());
   const QImage photo =
       size == picture.size() ? picture : imaging::Resample(picture, size, imaging::Resampler::Triangle);
@@ -168,12 +166,12 @@ void storePhoto(TDMClt& dm, const QImage& picture) {
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   photo.save(&buffer, "JPEG");
-  if (dm.IBAn->state() == ds::State::Browse) dm.IBAn->edit();
-  SetColumn(*dm.IBAn, "FOTO", jpeg);
-  dm.IBAn->post();
+  if (dm.PatientRow()->state() == ds::State::Browse) dm.PatientRow()->edit();
+  SetColumn(*dm.PatientRow(), "FOTO", jpeg);
+  dm.PatientRow()->post();
 }
 
-void photoFromFile(TDMClt& dm) {
+void photoFromFile(TImagesContext& dm) {
   const QString file = ui::openFileName(QString(), QString::fromUtf8(kImageFilter), QStringLiteral("Carica da Jpeg"));
   if (file.isEmpty()) return;
   QImageReader reader(file);
@@ -223,71 +221,71 @@ QStringList ResizeImmagini(const QStringList& files, const QString& tempFolder, 
   return ResizeFilesTo(files, choice, tempFolder, temps);
 }
 
-void BindImageCommands(TDMClt& dm) {
+void BindImageCommands(TImagesContext& dm) {
   auto bind = [&dm](const char* name, const char* caption, std::function<void()> fn) {
     QAction* a = dm.Action(QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(caption));
     dm.BindCommand(name, std::move(fn));
   };
-  bind(cmd::ActionHasImg, "Presenza di immagini", [&dm] { ActionImmagineExecute(dm); });
-  bind(cmd::ActionImgFileAdd, "Collega file", [&dm] { addFiles(dm, false); });
-  bind(cmd::ActionImgFileAddVeloce, "Aggiungi File al set di foto", [&dm] { addFiles(dm, true); });
-  bind(cmd::ActionImgPaste, "Incolla", [&dm] { paste(dm); });
+  bind("ActionHasImg", "Presenza di immagini", [&dm] { ActionImmagineExecute(dm); });
+  bind("ActionImgFileAdd", "Collega file", [&dm] { addFiles(dm, false); });
+  bind("ActionImgFileAddVeloce", "Aggiungi File al set di foto", [&dm] { addFiles(dm, true); });
+  bind("ActionImgPaste", "Incolla", [&dm] { paste(dm); });
   if (QGuiApplication::instance())
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &dm,
-                     [&dm] { dm.Action(cmd::ActionImgPaste)->setEnabled(dm.CurId() > 0 && clipboardHasPicture()); });
-  bind(cmd::ActionImgVideoAdd, "Collega Video", [&dm] {
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &dm.Owner(),
+                     [&dm] { dm.Action("ActionImgPaste")->setEnabled(dm.CurId() > 0 && clipboardHasPicture()); });
+  bind("ActionImgVideoAdd", "Collega Video", [&dm] {
     const QString f = ui::openFileName(QString(), QString::fromUtf8(kVideoFilter), QStringLiteral("Collega Video"));
     if (!f.isEmpty()) dm.InsertImgFromStream(QByteArray(), f, false, false);
   });
-  bind(cmd::ActionImgCopy, "Copia", [] {
+  bind("ActionImgCopy", "Copia", [] {
     if (QWidget* active = ActiveDocumentWindow()) SendToDocumentWindow(active, MsgCopiaImmagine, 0, 0);
   });
   // The layout windows and the export (main/images/layouts), through their link.
-  bind(cmd::ActionImgExport, "Esporta immagini", [&dm] { LayoutLink().Export(dm); });
-  const std::pair<const char*, const char*> zooms[] = {{cmd::ActionImgZoomIn, "Zoom +"}, {cmd::ActionImgZoomOut, "Zoom -"},
-                                                      {cmd::ActionImgZoomReal, "Dimensioni reali"},
-                                                      {cmd::ActionImgZoomFit, "Addatta alla finestra"}};
+  bind("ActionImgExport", "Esporta immagini", [&dm] { LayoutLink().Export(dm.DataModule()); });
+  const std::pair<const char*, const char*> zooms[] = {{"ActionImgZoomIn", "Zoom +"}, {"ActionImgZoomOut", "Zoom -"},
+                                                      {"ActionImgZoomReal", "Dimensioni reali"},
+                                                      {"ActionImgZoomFit", "Addatta alla finestra"}};
   for (int i = 0; i < 4; ++i)
     bind(zooms[i].first, zooms[i].second, [i] {
       if (TImageWindowTarget* t = archive()) t->ZoomViewer(TImageWindowTarget::ZoomStep(i));
     });
-  bind(cmd::ActionImgResetWindows, "Reimposta barra miniature", [] {
+  bind("ActionImgResetWindows", "Reimposta barra miniature", [] {
     if (TImageWindowTarget* t = archive()) t->ResetLayout();
   });
-  bind(cmd::ActionImgModRecord, "Modifica record immagine", [&dm] {
+  bind("ActionImgModRecord", "Modifica record immagine", [&dm] {
     IImageStore& s = store();
-    if (const int id = selectedImage(dm)) s.EditImageRecord(id, *dm.IBImmagini, &dm, nullptr);
+    if (const int id = selectedImage(dm)) s.EditImageRecord(id, *dm.Images(), &dm.Owner(), nullptr);
   });
-  bind(cmd::ActionImgSign, "Gestione Firma Digitale e/o impronta file", [&dm] { signImage(dm); });
-  bind(cmd::ActionImgFirmaPaz, "Sigla l'immagine con la firma del Paziente", [&dm] {
+  bind("ActionImgSign", "Gestione Firma Digitale e/o impronta file", [&dm] { signImage(dm); });
+  bind("ActionImgFirmaPaz", "Sigla l'immagine con la firma del Paziente", [&dm] {
     IImageStore& s = store();
-    if (const int id = selectedImage(dm)) s.SignPatientImage(id, *dm.IBImmagini, &dm);
+    if (const int id = selectedImage(dm)) s.SignPatientImage(id, *dm.Images(), &dm.Owner());
   });
-  for (auto [name, caption, user] : {std::tuple{cmd::ActionImgFolder, "Recupera da cartella paziente", false},
-                                     {cmd::ActionImgFolderU, "Recupera da cartella utente", true}}) {
+  for (auto [name, caption, user] : {std::tuple{"ActionImgFolder", "Recupera da cartella paziente", false},
+                                     {"ActionImgFolderU", "Recupera da cartella utente", true}}) {
     const bool fromUser = user;
     const char* n = name;
     bind(name, caption, [&dm, n, fromUser] {
       IImageStore& s = store();
-      if (dm.CurId() <= 0 || !dm.IBImmagini) return;
-      if (!dm.IBImmagini->active()) dm.IBImmagini->open();
-      s.ImportImagesFromFolder(*dm.IBImmagini, fromUser);
+      if (dm.CurId() <= 0 || !dm.Images()) return;
+      if (!dm.Images()->active()) dm.Images()->open();
+      s.ImportImagesFromFolder(*dm.Images(), fromUser);
     });
   }
-  bind(cmd::ActionImgStatusAdd, "Nuovo status",
-       [&dm] { LayoutLink().StatusAdd(dm, dm.Action(cmd::ActionImgStatusAdd)->property("Tag").toInt()); });
-  bind(cmd::ActionImpStatus, "Impostazioni status", [&dm] { LayoutLink().ImpStatus(dm); });
-  bind(cmd::ActionImgEmail, "Invia per Email", [&dm] { email(dm); });
+  bind("ActionImgStatusAdd", "Nuovo status",
+       [&dm] { LayoutLink().StatusAdd(dm.DataModule(), dm.Action("ActionImgStatusAdd")->property("Tag").toInt()); });
+  bind("ActionImpStatus", "Impostazioni status", [&dm] { LayoutLink().ImpStatus(dm.DataModule()); });
+  bind("ActionImgEmail", "Invia per Email", [&dm] { email(dm); });
   // The patient's photo.
-  bind(cmd::ActionAnFotoFile, "Carica da Jpeg", [&dm] { photoFromFile(dm); });
-  bind(cmd::ActionAnFoto, "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture(dm)); });
-  bind(cmd::ActionAnVideo, "Acquisisci da Webcam", [&dm] {
+  bind("ActionAnFotoFile", "Carica da Jpeg", [&dm] { photoFromFile(dm); });
+  bind("ActionAnFoto", "Acquisisci da Scanner", [&dm] { storePhoto(dm, ScanOnePicture()); });
+  bind("ActionAnVideo", "Acquisisci da Webcam", [&dm] {
     if (dm.CurId() <= 0) return;
     storePhoto(dm, PictureWindowsLink().CapVideo(nullptr, QStringLiteral("AnagraficaLm")));  // wider than 640: reduced
   });
-  bind(cmd::ActionAnFotoZoom, "Zoom Foto", [&dm] {
-    const ds::Field* foto = dm.IBAn && dm.IBAn->active() ? dm.IBAn->findField(QStringLiteral("FOTO")) : nullptr;
+  bind("ActionAnFotoZoom", "Zoom Foto", [&dm] {
+    const ds::Field* foto = dm.PatientRow() && dm.PatientRow()->active() ? dm.PatientRow()->findField(QStringLiteral("FOTO")) : nullptr;
     if (!foto || foto->isNull()) return;
     QPixmap picture;
     if (!ui::LoadImageData(picture, foto->asBytes())) {
@@ -296,13 +294,13 @@ void BindImageCommands(TDMClt& dm) {
     }
     ShowPicturePreview(picture, true);
   });
-  bind(cmd::ActionAnFotoDel, "Elimina foto", [&dm] {
-    if (!dm.IBAn || !dm.IBAn->active() || dm.IBAn->isEmpty()) return;
-    if (dm.IBAn->state() == ds::State::Browse) dm.IBAn->edit();
-    SetColumn(*dm.IBAn, "FOTO", QVariant());
-    dm.IBAn->post();
+  bind("ActionAnFotoDel", "Elimina foto", [&dm] {
+    if (!dm.PatientRow() || !dm.PatientRow()->active() || dm.PatientRow()->isEmpty()) return;
+    if (dm.PatientRow()->state() == ds::State::Browse) dm.PatientRow()->edit();
+    SetColumn(*dm.PatientRow(), "FOTO", QVariant());
+    dm.PatientRow()->post();
   });
-  bind(cmd::ActionInfoCuranimbus, "Informazioni su Curanimbus", [] {});
+  bind("ActionInfoCuranimbus", "Informazioni su Curanimbus", [] {});
   BindScannerCommands(dm);
   BindDeviceCommands(dm);
   BindVoiceNoteCommands(dm);
@@ -310,18 +308,18 @@ void BindImageCommands(TDMClt& dm) {
   BindChartBackgroundCommands(dm);
 }
 
-void UpdateImageCommands(TDMClt& dm) {
+void UpdateImageCommands(TImagesContext& dm) {
   const bool patient = dm.CurId() > 0;
-  for (const char* n : {cmd::ActionImgFileAdd, cmd::ActionImgFileAddVeloce, cmd::ActionImgVideoAdd, cmd::ActionImgFolder,
-                        cmd::ActionImgFolderU, cmd::ActionImgTwainScan, cmd::ActionImgTwainScanMulti,
-                        cmd::ActionImgExport, cmd::ActionImgStatusAdd})
+  for (const char* n : {"ActionImgFileAdd", "ActionImgFileAddVeloce", "ActionImgVideoAdd", "ActionImgFolder",
+                        "ActionImgFolderU", "ActionImgTwainScan", "ActionImgTwainScanMulti",
+                        "ActionImgExport", "ActionImgStatusAdd"})
     dm.Action(QString::fromLatin1(n))->setEnabled(patient);
-  dm.Action(cmd::ActionImgPaste)->setEnabled(patient && clipboardHasPicture());
+  dm.Action("ActionImgPaste")->setEnabled(patient && clipboardHasPicture());
   TImageWindowTarget* t = archive();
   const bool picture = t && t->ViewerHasPicture();
-  for (const char* n : {cmd::ActionImgZoomIn, cmd::ActionImgZoomOut, cmd::ActionImgZoomReal, cmd::ActionImgZoomFit})
+  for (const char* n : {"ActionImgZoomIn", "ActionImgZoomOut", "ActionImgZoomReal", "ActionImgZoomFit"})
     dm.Action(QString::fromLatin1(n))->setEnabled(picture);
-  dm.Action(cmd::ActionInfoCuranimbus)->setVisible(true);
+  dm.Action("ActionInfoCuranimbus")->setVisible(true);
   UpdateVoiceNoteCommands(dm);
   UpdateChartBackgroundCommands(dm);
   UpdateDeviceCommands(dm);

@@ -10,8 +10,12 @@ class TDMClt;
 
 namespace images {
 
-void BindImageCommands(TDMClt& dm);
+class TImagesContext;
+
+void BindImageCommands(TImagesContext& dm);
 // Enabled and visible states (the shared ActionImgFileAddUpdate rule, paste, zoom).
+void UpdateImageCommands(TImagesContext& dm);
+// The same on the data module (its images context), as the archive window calls it.
 void UpdateImageCommands(TDMClt& dm);
 // config.ini [Incolla] DPI (96 when not set): pasted pictures and screen captures.
 int PasteDpi();

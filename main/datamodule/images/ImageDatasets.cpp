@@ -8,8 +8,7 @@
 #include <QWidget>
 
 #include "Alias.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
+#include "ImagesContext.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DocumentWindows.h"
@@ -36,13 +35,13 @@ struct Pending {
 std::vector<Pending> g_toRemove;  // files of deleted rows, removed after the commit
 int g_deletedId = 0;
 
-void removeFiles(TDMClt& dm, const QString& link) {
+void removeFiles(TImagesContext& dm, const QString& link) {
   try {
     if (stored::IsStorePath(link)) {
-      dmshared::DeleteStoreFile(dm, link, true);  // picture, signature, thumbnail, Thumbs.db, folder
+      dm.DeleteStoreFile(link, true);  // picture, signature, thumbnail, Thumbs.db, folder
       return;
     }
-    const QString path = settings::nativePath(dmshared::Alias(dm)->AliasToPath(link));
+    const QString path = settings::nativePath(dm.Alias()->AliasToPath(link));
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".p7s"));
     const QString folder = QFileInfo(path).absolutePath();
@@ -55,15 +54,15 @@ void removeFiles(TDMClt& dm, const QString& link) {
 
 }  // namespace
 
-void WireImageDatasets(TDMClt& dm) {
-  ds::SqlDataSet* images = dmshared::IBImmagini(dm);
+void WireImageDatasets(TImagesContext& dm) {
+  ds::SqlDataSet* images = dm.Images();
   if (!images) return;
   images->onNewRecord = [&dm](ds::DataSet& d) {
-    ds::SqlDataSet* folder = dmshared::IBCart(dm);
+    ds::SqlDataSet* folder = dm.Folder();
     if (folder && folder->active() && !folder->isEmpty())
       SetColumn(d, "NUMERO_CARTELLA", folder->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value());
     SetColumn(d, "DATA", QDate::currentDate());
-    ds::SqlDataSet* settings = dmshared::IB_IMPIMG(dm);
+    ds::SqlDataSet* settings = dm.ImageSettings();
     const QString zone = settings && settings->active() ? FieldText(settings, "COLLEGA_A_ZONA") : QString();
     SetColumn(d, "ZONA", zone.isEmpty() ? QStringLiteral("GL") : zone);
   };
@@ -72,7 +71,7 @@ void WireImageDatasets(TDMClt& dm) {
     // files stay with the row that still names them.
     g_toRemove.clear();
     g_deletedId = 0;
-    if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noCanc)) throw ds::Abort();
+    if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noCanc)) throw ds::Abort();
     g_deletedId = FieldInt(&d, "AUTOID");
     const QString link = FieldText(&d, "EXTFILE");
     if (link.isEmpty()) return;
@@ -95,10 +94,10 @@ void WireImageDatasets(TDMClt& dm) {
     for (QMdiSubWindow* w : frame->DocumentWindows())
       if (w != active) SendToDocumentWindow(w, MsgImgRichiesta, 3, id);
   };
-  ds::SqlDataSet* details = dmshared::IBImmaginiDet(dm);
+  ds::SqlDataSet* details = dm.ImageSeries();
   if (!details) return;
   details->onNewRecord = [&dm](ds::DataSet& d) {
-    SetColumn(d, "CODICE_CLIENTE", dmshared::Patient(dm).CurId());
+    SetColumn(d, "CODICE_CLIENTE", dm.CurId());
     SetColumn(d, "MODULO", 0);
   };
   details->beforePost = [](ds::DataSet& d) {

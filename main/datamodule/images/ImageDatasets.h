@@ -2,10 +2,11 @@
 // The rules of the images datasets: a new image row (folder, date, zone), the
 // delete of an image with its files (removed only once the delete is committed),
 // the radiograph series rows (patient, module, next PROGRESSIVO).
-class TDMClt;
 
 namespace images {
 
-void WireImageDatasets(TDMClt& dm);
+class TImagesContext;
+
+void WireImageDatasets(TImagesContext& dm);
 
 }  // namespace images

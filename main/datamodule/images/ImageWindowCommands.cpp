@@ -4,10 +4,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "Commands.h"
+#include "ImagesContext.h"
 #include "ImageCommands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
@@ -26,17 +24,17 @@ void invoke(QWidget* w, const char* method) {
 
 }  // namespace
 
-void BindImageWindowCommands(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionImmagine, [&dm] { ActionImmagineExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionImgSelect, [&dm] { ActionImgSelectExecute(dm); });
+void BindImageWindowCommands(TImagesContext& dm) {
+  dm.BindCommand("ActionImmagine", [&dm] { ActionImmagineExecute(dm); });
+  dm.BindCommand("ActionImgSelect", [&dm] { ActionImgSelectExecute(dm); });
   BindImageCommands(dm);
 }
 
-void ActionImmagineExecute(TDMClt& dm) {
-  if (!dmshared::Command(dm, cmd::ActionImmagine)->isVisible()) return;
-  if (!dmshared::IsOpLoggedIn(dm)) return;
-  if (dmshared::OPAv(dm) && dmshared::RecOpState(dm).State.contains(TOpState::noImg)) return;
-  if (!dmshared::CanOpenSection(dm, 11)) return;
+void ActionImmagineExecute(TImagesContext& dm) {
+  if (!dm.Action("ActionImmagine")->isVisible()) return;
+  if (!dm.IsOpLoggedIn()) return;
+  if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noImg)) return;
+  if (!dm.CanOpenSection(11)) return;
   QWidget* w = FindDocumentWindow("TMainImgFrm");
   if (!w) {
     w = DMDialogs().MainImg();
@@ -46,14 +44,14 @@ void ActionImmagineExecute(TDMClt& dm) {
     while (top && !qobject_cast<QMdiSubWindow*>(top)) top = top->parentWidget();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
   }
-  if (dmshared::nodontoiatria(dm))
+  if (dm.NoDentalChart())
     if (QWidget* zone = w->findChild<QWidget*>(QStringLiteral("PZone"))) zone->hide();
   invoke(w, "FormActivate");
-  dmshared::UpdateActionStates(dm);
+  dm.UpdateActionStates();
 }
 
-void ActionImgSelectExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
+void ActionImgSelectExecute(TImagesContext& dm) {
+  if (dm.CurId() <= 0) return;
   int autoId = 0;
   if (!DMDialogs().ImgSeleziona(nullptr, autoId, false, false) || autoId == 0) return;
   SendToDocumentWindows(MsgImgArchivio, 3, autoId);

@@ -4,7 +4,7 @@
 #include <QImageReader>
 
 #include "Alias.h"
-#include "DMShared.h"
+#include "ImagesContext.h"
 #include "DMCltFields.h"
 #include "LogFile.h"
 #include "Folders.h"
@@ -13,16 +13,16 @@
 
 namespace images {
 
-bool CaricaImmagineInControllo(TDMClt& dm, int autoId, IPictureControl& control) {
-  ds::SqlDataSet* d = dmshared::IBImmagini(dm);
+bool CaricaImmagineInControllo(TImagesContext& dm, int autoId, IPictureControl& control) {
+  ds::SqlDataSet* d = dm.Images();
   if (!d || !d->active() || d->isEmpty()) return false;
   if (FieldInt(d, "AUTOID") != autoId && !d->locate(QStringLiteral("AUTOID"), autoId)) return false;
   const QString link = FieldText(d, "EXTFILE");
   if (link.isEmpty()) return false;
   QString path;
   try {
-    path = stored::IsStorePath(link) ? dmshared::RecuperaFileImgDoc(dm, link, nullptr)
-                                     : settings::nativePath(dmshared::Alias(dm)->AliasToPath(link));
+    path = stored::IsStorePath(link) ? dm.LocalFile(link)
+                                     : settings::nativePath(dm.Alias()->AliasToPath(link));
   } catch (const std::exception& e) {
     WriteLogLine(QStringLiteral("Immagine %1 non caricata: %2").arg(link, QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));

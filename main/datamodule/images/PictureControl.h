@@ -5,9 +5,10 @@
 #include <QString>
 
 class QImage;
-class TDMClt;
 
 namespace images {
+
+class TImagesContext;
 
 class IPictureControl {
 public:
@@ -23,6 +24,6 @@ public:
 // aliases); when the file exists and decodes, its picture goes into the control
 // and the full path into the control's hint. Otherwise the hint is left as it
 // was. True when the picture was loaded.
-bool CaricaImmagineInControllo(TDMClt& dm, int autoId, IPictureControl& control);
+bool CaricaImmagineInControllo(TImagesContext& dm, int autoId, IPictureControl& control);
 
 }  // namespace images

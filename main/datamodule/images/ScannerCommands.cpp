@@ -6,10 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "Commands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
-#include "DMMain.h"
+#include "ImagesContext.h"
 #include "Devices.h"
 #include "Exif.h"
 #include "Folders.h"
@@ -50,9 +47,9 @@ std::vector<scanner::Page> scan(bool multi) {
   return pages;
 }
 
-void scanIntoImages(TDMClt& dm, bool multi) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
-  QAction* single = dmshared::Command(dm, cmd::ActionImgTwainScan);
+void scanIntoImages(TImagesContext& dm, bool multi) {
+  if (dm.CurId() <= 0) return;
+  QAction* single = dm.Action("ActionImgTwainScan");
   const bool noFront = !multi && single->property("Tag").toInt() == 1;
   single->setProperty("Tag", 0);
   const QString product = ChosenScanner().isEmpty() ? QStringLiteral("scanner") : ChosenScanner();
@@ -62,7 +59,7 @@ void scanIntoImages(TDMClt& dm, bool multi) {
     exif.description = QStringLiteral("Scansione da ") + product;
     exif.dpi = page.dpi;
     AcqDpiCorrente = page.dpi;
-    dmshared::InsertImgFromStream(dm, imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
+    dm.InsertImgFromStream(imaging::EncodeJpeg(page.image, exif, -1), QString(), noFront, false);
   }
 }
 
@@ -98,22 +95,24 @@ int ScannerDpi() {
   return dpi > 0 ? dpi : 0;
 }
 
-QImage ScanOnePicture(TDMClt&) {
+QImage ScanOnePicture() {
   const auto pages = scan(false);
   return pages.empty() ? QImage() : pages.front().image;
 }
 
-void BindScannerCommands(TDMClt& dm) {
+QImage ScanOnePicture(TDMClt&) { return ScanOnePicture(); }
+
+void BindScannerCommands(TImagesContext& dm) {
   auto caption = [&dm](const char* name, const char* text) {
-    QAction* a = dmshared::Command(dm, QString::fromLatin1(name));
+    QAction* a = dm.Action(QString::fromLatin1(name));
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
   };
-  caption(cmd::ActionImgTwainScan, "Scansione");
-  caption(cmd::ActionImgTwainScanMulti, "Scansione multi immagine");
-  caption(cmd::ActionTwainSource, "Seleziona Scanner twain");
-  dmshared::BindCommand(dm, cmd::ActionImgTwainScan, [&dm] { scanIntoImages(dm, false); });
-  dmshared::BindCommand(dm, cmd::ActionImgTwainScanMulti, [&dm] { scanIntoImages(dm, true); });
-  dmshared::BindCommand(dm, cmd::ActionTwainSource, [] { chooseScanner(); });
+  caption("ActionImgTwainScan", "Scansione");
+  caption("ActionImgTwainScanMulti", "Scansione multi immagine");
+  caption("ActionTwainSource", "Seleziona Scanner twain");
+  dm.BindCommand("ActionImgTwainScan", [&dm] { scanIntoImages(dm, false); });
+  dm.BindCommand("ActionImgTwainScanMulti", [&dm] { scanIntoImages(dm, true); });
+  dm.BindCommand("ActionTwainSource", [] { chooseScanner(); });
 }
 
 }  // namespace images

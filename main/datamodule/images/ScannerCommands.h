@@ -10,11 +10,14 @@ class TDMClt;
 
 namespace images {
 
-void BindScannerCommands(TDMClt& dm);
+class TImagesContext;
+
+void BindScannerCommands(TImagesContext& dm);
 // The scanner chosen by the user (per-user value), empty for the first found.
 QString ChosenScanner();
 // One page from the chosen scanner; null when cancelled, refused or failed (told).
-QImage ScanOnePicture(TDMClt& dm);
+QImage ScanOnePicture();
+QImage ScanOnePicture(TDMClt& dm);  // the same, as the chart libraries call it
 // The scanners offered by their captions under caption: the index chosen, -1
 // when cancelled or when there is none (said). Throws lm::Error when SANE fails.
 int ChooseScannerIndex(const QString& caption);

@@ -7,9 +7,7 @@
 #include <QUrl>
 
 #include "Alias.h"
-#include "Commands.h"
-#include "DMShared.h"
-#include "patient/PatientSession.h"
+#include "ImagesContext.h"
 #include "DMCltFields.h"
 #include "Folders.h"
 #include "LmError.h"
@@ -22,30 +20,30 @@ namespace images {
 
 namespace {
 
-QAction* act(TDMClt& dm, const char* name) { return dmshared::Command(dm, QString::fromLatin1(name)); }
+QAction* act(TImagesContext& dm, const char* name) { return dm.Action(QString::fromLatin1(name)); }
 
-void setText(TDMClt& dm, const char* name, const char* caption, const char* hint = nullptr) {
+void setText(TImagesContext& dm, const char* name, const char* caption, const char* hint = nullptr) {
   QAction* a = act(dm, name);
   a->setText(QString::fromUtf8(caption));
   if (hint) a->setToolTip(QString::fromUtf8(hint));
 }
 
-bool playing(TDMClt& dm) { return act(dm, cmd::ActionAudioRegistra)->property("Tag").toInt() == 1; }
+bool playing(TImagesContext& dm) { return act(dm, "ActionAudioRegistra")->property("Tag").toInt() == 1; }
 
-void endPlaying(TDMClt& dm) {
+void endPlaying(TImagesContext& dm) {
   media::AudioPlayer().Stop();
-  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
-  dmshared::UpdateActionStates(dm);
+  act(dm, "ActionAudioRegistra")->setProperty("Tag", 0);
+  dm.UpdateActionStates();
 }
 
-void startPlaying(TDMClt& dm) {
-  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 1);
-  dmshared::UpdateActionStates(dm);
+void startPlaying(TImagesContext& dm) {
+  act(dm, "ActionAudioRegistra")->setProperty("Tag", 1);
+  dm.UpdateActionStates();
 }
 
-void registra(TDMClt& dm) {
-  QAction* rec = act(dm, cmd::ActionAudioRegistra);
-  QAction* pause = act(dm, cmd::ActionAudioPausa);
+void registra(TImagesContext& dm) {
+  QAction* rec = act(dm, "ActionAudioRegistra");
+  QAction* pause = act(dm, "ActionAudioPausa");
   pause->setChecked(false);
   pause->setText(QStringLiteral("Pausa"));
   if (!rec->isChecked()) {  // it was recording: cancel
@@ -60,11 +58,11 @@ void registra(TDMClt& dm) {
       rec->setToolTip(QStringLiteral("Annulla"));
     }
   }
-  dmshared::UpdateActionStates(dm);
+  dm.UpdateActionStates();
 }
 
-void pausa(TDMClt& dm) {
-  QAction* pause = act(dm, cmd::ActionAudioPausa);
+void pausa(TImagesContext& dm) {
+  QAction* pause = act(dm, "ActionAudioPausa");
   if (playing(dm)) {
     pause->setChecked(false);
     endPlaying(dm);
@@ -74,53 +72,53 @@ void pausa(TDMClt& dm) {
   pause->setText(pause->isChecked() ? QStringLiteral("Riprendi registrazione") : QStringLiteral("Pausa"));
 }
 
-void riascolta(TDMClt& dm) {
-  QAction* pause = act(dm, cmd::ActionAudioPausa);
+void riascolta(TImagesContext& dm) {
+  QAction* pause = act(dm, "ActionAudioPausa");
   if (pause->isChecked()) pause->trigger();  // resume
   QString why;
   if (!media::AudioPlay(why)) ui::error(QStringLiteral("Riproduzione non avviata: ") + why);
 }
 
-void salva(TDMClt& dm) {
-  act(dm, cmd::ActionAudioPausa)->setChecked(false);
-  act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));
-  act(dm, cmd::ActionAudioRegistra)->setChecked(false);
-  act(dm, cmd::ActionAudioRegistra)->setToolTip(QStringLiteral("Registra"));
-  if (dmshared::Patient(dm).CurId() <= 0 || !dmshared::IBDocAudio(dm)) {
+void salva(TImagesContext& dm) {
+  act(dm, "ActionAudioPausa")->setChecked(false);
+  act(dm, "ActionAudioPausa")->setText(QStringLiteral("Pausa"));
+  act(dm, "ActionAudioRegistra")->setChecked(false);
+  act(dm, "ActionAudioRegistra")->setToolTip(QStringLiteral("Registra"));
+  if (dm.CurId() <= 0 || !dm.VoiceNotes()) {
     media::AudioStop();
-    dmshared::UpdateActionStates(dm);
+    dm.UpdateActionStates();
     return;
   }
-  const bool ftp = dmshared::FtpStoreMode(dm);
-  const QString target = settings::nativePath(stored::DocumentTarget(dmshared::NomeAutoSalvataggio(dm, false), QStringLiteral("x.wav")));
+  const bool ftp = dm.FtpStoreMode();
+  const QString target = settings::nativePath(stored::DocumentTarget(dm.NomeAutoSalvataggio(false), QStringLiteral("x.wav")));
   QString storedPath, local = target;
   if (ftp) {
-    storedPath = stored::FtpForm(stored::StoredFormOf(*dmshared::Alias(dm), target));
+    storedPath = stored::FtpForm(stored::StoredFormOf(*dm.Alias(), target));
     if (storedPath.isEmpty())
       storedPath = stored::FtpForm(
-          stored::StoredFormOf(*dmshared::Alias(dm), stored::DocumentTarget(dmshared::NomeAutoSalvataggio(dm, true), QStringLiteral("x.wav"))));
-    local = stored::CachePath(dmshared::FtpCacheFolder(dm), storedPath);
+          stored::StoredFormOf(*dm.Alias(), stored::DocumentTarget(dm.NomeAutoSalvataggio(true), QStringLiteral("x.wav"))));
+    local = stored::CachePath(dm.FtpCacheFolder(), storedPath);
   }
   QDir().mkpath(QFileInfo(local).absolutePath());
   media::AudioSave(local);
-  dmshared::UpdateActionStates(dm);
+  dm.UpdateActionStates();
   if (!QFileInfo::exists(local)) throw lm::Error(QStringLiteral("Impossibile creare il file ") + local);
-  ds::DataSet& d = *dmshared::IBDocAudio(dm);
+  ds::DataSet& d = *dm.VoiceNotes();
   if (!d.active()) d.open();
   d.append();
   SetColumn(d, "TIPO", QStringLiteral("Audio"));
-  SetColumn(d, "LINK", ftp ? stored::RemotePath(storedPath) : stored::StoredFormOf(*dmshared::Alias(dm), local));
+  SetColumn(d, "LINK", ftp ? stored::RemotePath(storedPath) : stored::StoredFormOf(*dm.Alias(), local));
   d.post();
   if (!ftp) return;
   // The upload runs in the background; the row names the store's file once it is sent off.
-  dmshared::PutFileOnFtpStore(dm, storedPath, local, &dmshared::ConnectedFtpStore(dm), false, true, true);
+  dm.SendToFtpStore(storedPath, local);
   d.edit();
   SetColumn(d, "LINK", storedPath);
   d.post();
 }
 
-void note(TDMClt& dm) {
-  ds::DataSet* d = dmshared::IBDocAudio(dm);
+void note(TImagesContext& dm) {
+  ds::DataSet* d = dm.VoiceNotes();
   if (!d || !d->active() || d->isEmpty()) return;
   QString title = FieldText(d, "TITOLO");
   if (!ui::inputQuery(QStringLiteral("Note Audio"), QStringLiteral("Testo (60 car max)"), title)) return;
@@ -129,18 +127,18 @@ void note(TDMClt& dm) {
   d->post();
 }
 
-void play(TDMClt& dm, bool show) {
-  ds::DataSet* d = dmshared::IBDocAudio(dm);
+void play(TImagesContext& dm, bool show) {
+  ds::DataSet* d = dm.VoiceNotes();
   if (!d || !d->active() || d->isEmpty()) return;
   const QString link = FieldText(d, "LINK");
   if (link.isEmpty()) return;
   QString path;
   if (stored::IsStorePath(link)) {
-    path = dmshared::RecuperaFileImgDoc(dm, link, nullptr);
+    path = dm.LocalFile(link);
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (auto& open = dmshared::listOpenDoc(dm)) *open << path;
+    if (QStringList* open = dm.OpenedDocuments()) *open << path;
   } else {
-    path = settings::nativePath(dmshared::Alias(dm)->AliasToPath(link));
+    path = settings::nativePath(dm.Alias()->AliasToPath(link));
     if (!QFileInfo::exists(path)) throw lm::Error(QStringLiteral("il file non esiste"));
     if (show) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -155,8 +153,8 @@ void play(TDMClt& dm, bool show) {
   startPlaying(dm);
 }
 
-void elimina(TDMClt& dm) {
-  ds::DataSet* d = dmshared::IBDocAudio(dm);
+void elimina(TImagesContext& dm) {
+  ds::DataSet* d = dm.VoiceNotes();
   if (!d || !d->active() || d->isEmpty()) return;
   if (!ui::confirm(QStringLiteral("Eliminare la nota vocale"))) return;
   d->remove();
@@ -168,42 +166,42 @@ media::SoundRecorder& VoiceRecorder() { return media::AudioRecorder(); }
 
 media::SoundPlayer& VoicePlayer() { return media::AudioPlayer(); }
 
-void BindVoiceNoteCommands(TDMClt& dm) {
-  setText(dm, cmd::ActionAudioRegistra, "Inzia a registrare", "Registra");
-  setText(dm, cmd::ActionAudioPausa, "Pausa");
-  setText(dm, cmd::ActionAudioSalva, "Salva", "Salva Registrazione");
-  setText(dm, cmd::ActionAudioPlay1, "Riascolta");
-  setText(dm, cmd::ActionAudioNote, "Note");
-  setText(dm, cmd::ActionAudioPlay, "Play");
-  setText(dm, cmd::ActionAudioFile, "Espora file audio");
-  setText(dm, cmd::ActionAudioElimina, "Elimina", "Elimina Nota vocale");
-  act(dm, cmd::ActionAudioRegistra)->setCheckable(true);
-  act(dm, cmd::ActionAudioPausa)->setCheckable(true);
-  act(dm, cmd::ActionAudioSalva)->setVisible(false);
-  act(dm, cmd::ActionAudioPlay1)->setVisible(false);
-  dmshared::BindCommand(dm, cmd::ActionAudioRegistra, [&dm] { registra(dm); });
-  dmshared::BindCommand(dm, cmd::ActionAudioPausa, [&dm] { pausa(dm); });
-  dmshared::BindCommand(dm, cmd::ActionAudioPlay1, [&dm] { riascolta(dm); });
-  dmshared::BindCommand(dm, cmd::ActionAudioSalva, [&dm] { salva(dm); });
-  dmshared::BindCommand(dm, cmd::ActionAudioNote, [&dm] { note(dm); });
-  dmshared::BindCommand(dm, cmd::ActionAudioPlay, [&dm] { play(dm, false); });
-  dmshared::BindCommand(dm, cmd::ActionAudioFile, [&dm] { play(dm, true); });
-  dmshared::BindCommand(dm, cmd::ActionAudioElimina, [&dm] { elimina(dm); });
+void BindVoiceNoteCommands(TImagesContext& dm) {
+  setText(dm, "ActionAudioRegistra", "Inzia a registrare", "Registra");
+  setText(dm, "ActionAudioPausa", "Pausa");
+  setText(dm, "ActionAudioSalva", "Salva", "Salva Registrazione");
+  setText(dm, "ActionAudioPlay1", "Riascolta");
+  setText(dm, "ActionAudioNote", "Note");
+  setText(dm, "ActionAudioPlay", "Play");
+  setText(dm, "ActionAudioFile", "Espora file audio");
+  setText(dm, "ActionAudioElimina", "Elimina", "Elimina Nota vocale");
+  act(dm, "ActionAudioRegistra")->setCheckable(true);
+  act(dm, "ActionAudioPausa")->setCheckable(true);
+  act(dm, "ActionAudioSalva")->setVisible(false);
+  act(dm, "ActionAudioPlay1")->setVisible(false);
+  dm.BindCommand("ActionAudioRegistra", [&dm] { registra(dm); });
+  dm.BindCommand("ActionAudioPausa", [&dm] { pausa(dm); });
+  dm.BindCommand("ActionAudioPlay1", [&dm] { riascolta(dm); });
+  dm.BindCommand("ActionAudioSalva", [&dm] { salva(dm); });
+  dm.BindCommand("ActionAudioNote", [&dm] { note(dm); });
+  dm.BindCommand("ActionAudioPlay", [&dm] { play(dm, false); });
+  dm.BindCommand("ActionAudioFile", [&dm] { play(dm, true); });
+  dm.BindCommand("ActionAudioElimina", [&dm] { elimina(dm); });
 }
 
-void UpdateVoiceNoteCommands(TDMClt& dm) {
-  const bool recording = act(dm, cmd::ActionAudioRegistra)->isChecked();
-  act(dm, cmd::ActionAudioSalva)->setVisible(recording);
-  act(dm, cmd::ActionAudioPlay1)->setVisible(recording);
-  act(dm, cmd::ActionAudioPausa)->setEnabled(recording || playing(dm));
-  act(dm, cmd::ActionAudioRegistra)->setEnabled(dmshared::Patient(dm).CurId() > 0);
+void UpdateVoiceNoteCommands(TImagesContext& dm) {
+  const bool recording = act(dm, "ActionAudioRegistra")->isChecked();
+  act(dm, "ActionAudioSalva")->setVisible(recording);
+  act(dm, "ActionAudioPlay1")->setVisible(recording);
+  act(dm, "ActionAudioPausa")->setEnabled(recording || playing(dm));
+  act(dm, "ActionAudioRegistra")->setEnabled(dm.CurId() > 0);
 }
 
-void ResetVoiceNotes(TDMClt& dm) {
+void ResetVoiceNotes(TImagesContext& dm) {
   media::AudioStop();
-  for (const char* n : {cmd::ActionAudioRegistra, cmd::ActionAudioPausa}) act(dm, n)->setChecked(false);
-  act(dm, cmd::ActionAudioRegistra)->setProperty("Tag", 0);
-  act(dm, cmd::ActionAudioPausa)->setText(QStringLiteral("Pausa"));
+  for (const char* n : {"ActionAudioRegistra", "ActionAudioPausa"}) act(dm, n)->setChecked(false);
+  act(dm, "ActionAudioRegistra")->setProperty("Tag", 0);
+  act(dm, "ActionAudioPausa")->setText(QStringLiteral("Pausa"));
   UpdateVoiceNoteCommands(dm);
 }
 

@@ -12,9 +12,15 @@ class SoundPlayer;
 
 namespace images {
 
-void BindVoiceNoteCommands(TDMClt& dm);
-void UpdateVoiceNoteCommands(TDMClt& dm);
+class TImagesContext;
+
+void BindVoiceNoteCommands(TImagesContext& dm);
+void UpdateVoiceNoteCommands(TImagesContext& dm);
 // Ends a recording or playback in course (the patient closes).
+void ResetVoiceNotes(TImagesContext& dm);
+// The same two on the data module (its images context), as the patient's close and the
+// tests call them.
+void UpdateVoiceNoteCommands(TDMClt& dm);
 void ResetVoiceNotes(TDMClt& dm);
 // The recorder and player of the data module's audio commands (tests feed them).
 media::SoundRecorder& VoiceRecorder();
