@@ -5,13 +5,13 @@
 // laboratory deliveries, new patient and back to the main program.
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 
 #include "AgBook.h"
 #include "AgPeriodo.h"
 #include "DM1.h"
+#include "EventWait.h"
 #include "Ipc.h"
 #include "Json.h"
 #include "UserRegistry.h"
@@ -364,9 +364,7 @@ TEST(AgMessaggiPeer, MainProgramWindow) {
                        return 1;
                      }};
   self = &window;
-  QElapsedTimer t;
-  t.start();
-  while (!closed && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsUntil([&] { return closed; }, 120000);
 }
 
 TEST(AgMessaggi, ExactPayloadsWithTheMainProgramInAnotherProgram) {
@@ -380,15 +378,13 @@ TEST(AgMessaggi, ExactPayloadsWithTheMainProgramInAnotherProgram) {
   ASSERT_TRUE(peer.waitForStarted(30000));
   QStringList got;
   const auto until = [&](const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 60000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      peer.waitForReadyRead(5);
-      while (peer.canReadLine())
-        if (const QString l = QString::fromUtf8(peer.readLine()).trimmed(); l.startsWith("peer:")) got << l.mid(5);
-    }
-    return done();
+    return lmtest::processEventsUntil(
+        [&] {
+          while (peer.canReadLine())
+            if (const QString l = QString::fromUtf8(peer.readLine()).trimmed(); l.startsWith("peer:")) got << l.mid(5);
+          return done();
+        },
+        60000);
   };
   ipc::HWND main = 0;
   ASSERT_TRUE(until([&] { return (main = ipc::FindWindow("TLumetraeWnd")) != 0; }));

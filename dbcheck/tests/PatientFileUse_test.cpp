@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "EventWait.h"
 #include "FbWriteOnce.h"
 #include "PatientFileUse.h"
 #include "PatientUpgrade.h"
@@ -64,9 +65,7 @@ int eventsDuring(db::Database* listenerDb, const std::function<void()>& work) {
     t.start();
     while (markers == before && t.elapsed() < 10000) {
       listenerDb->executeImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT 'marker'; END");
-      QElapsedTimer w;
-      w.start();
-      while (markers == before && w.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      lmtest::processEventsUntil([&] { return markers != before; }, 200);
     }
     return markers > before;
   };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -543,22 +544,13 @@ void TRegFatDlg::SetLinesEditable(bool on) {
 void TRegFatDlg::Opening() {
   isOperating = isOpening = true;
   // One read transaction for the opening's reads (last balance invoice, treatments,
-  // money on account), committed when it ends.
+  // money on account), committed by its default action when it ends; the guard
+  // (declared after it, so run first) only stops the lines from reading through it.
   db::Transaction reads(m_fat->database());
   reads.setParams({"read_committed", "rec_version", "nowait", "read"});
   reads.setDefaultAction(db::TxAction::Commit);
-  struct Reads {
-    db::Transaction*& current;
-    db::Transaction& tr;
-    ~Reads() {
-      current = nullptr;
-      try {
-        if (tr.inTransaction()) tr.commit();
-      } catch (const std::exception&) {
-      }
-    }
-  } readsEnd{m_readTr, reads};
   m_readTr = &reads;
+  const auto readsEnd = qScopeGuard([this] { m_readTr = nullptr; });
   // 1-2
   copyfromid = -1;
   IsSaveWindow = true;

@@ -3,6 +3,7 @@
 // InviaLog on a short-lived thread; its end handler runs on the main thread, and not
 // at all once the module is gone.
 #include <QCoreApplication>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QThread>
@@ -118,7 +119,10 @@ void TDMCltWeb::Handover(int op, json::Object str, void (TDMCltWeb::*onEnd)(), s
 }
 
 void TDMCltWeb::WaitForHandovers() {
-  while (!FThreads.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Sleeps until an event comes (each thread's end is one), not spinning beside the threads.
+  QTimer tick;
+  tick.start(10);
+  while (!FThreads.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "EventWait.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
 #include "OrtoData.h"
@@ -54,14 +55,12 @@ protected:
   }
   // Until the worker has drawn every thumbnail.
   void waitDrawn() {
-    QElapsedTimer t;
-    t.start();
     auto pending = [this] {
       for (int i = 0; i < w->ThumbView->thumbCount(); ++i)
         if (w->ThumbView->thumbBottomText(i) == "Loading...") return true;
       return im->Worker() && im->Worker()->isRunning();
     };
-    while (pending() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    lmtest::processEventsUntil([&] { return !pending(); }, 20000);
     QCoreApplication::processEvents();
   }
   // Rows of the folder's SCLINICA (the time row counts too).

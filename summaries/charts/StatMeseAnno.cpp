@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -231,7 +232,10 @@ void TStatMeseAnnoFrm::StopWorker() {
 bool TStatMeseAnnoFrm::WaitForRun(int ms) {
   QElapsedTimer timer;
   timer.start();
-  while (m_worker && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer tick;  // sleeps until an event comes (the worker's end is one), not spinning beside the worker
+  tick.start(10);
+  while (m_worker && timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return !m_worker;
 }
 

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -243,7 +244,10 @@ TRiepAnFrm::~TRiepAnFrm() {
   m_closing = true;
   if (m_thread) {
     m_thread->Stop();
-    while (m_thread && !m_thread->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTimer tick;  // sleeps until an event comes, not spinning beside the stopping thread
+    tick.start(10);
+    while (m_thread && !m_thread->isFinished())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (m_thread) m_thread->wait();
   }
   ChiudiAttesa();

@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTableView>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "AdminDb.h"
 #include "AgendaConfig.h"
 #include "Archivia.h"
+#include "EventWait.h"
 #include "GridView.h"
 #include "CashFixture.h"
 #include "CashScreens.h"
@@ -369,11 +369,8 @@ TEST_F(CashScreensTest, EmailListSentThroughTheMailServer) {
     dlg.OKBtn->click();
   };
   auto waitIdle = [] {
-    QElapsedTimer t;
-    t.start();
-    while (TQuorEmail::InvioInCorso() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    t.restart();
-    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([] { return !TQuorEmail::InvioInCorso(); }, 20000);
+    lmtest::processEventsFor(200);
   };
   // with the names: one message to each line, the shared address twice
   {

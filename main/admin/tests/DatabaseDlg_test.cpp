@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 
 #include "AdminDb.h"
 #include "DatabaseDlg.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "IniFile.h"
@@ -42,11 +42,7 @@ protected:
       if (s.contains(part)) return true;
     return false;
   }
-  static void waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  static void waitFor(const std::function<bool()>& done) { lmtest::processEventsUntil(done, 60000); }
 };
 
 TEST(DatabaseName, DecomposeIsTheReverseOfBuild) {
@@ -151,9 +147,7 @@ TEST_F(AdminDlg, ConnectionTestSucceedsFailsOrIsAbandoned) {
   d.ButtonTestClick();
   EXPECT_TRUE(d.FormCloseQuery(QDialog::Rejected));  // abandons the test
   EXPECT_FALSE(d.threadRunning);
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsFor(1500);
   EXPECT_FALSE(shown("connection!"));
 }
 

@@ -7,13 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTimer>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
@@ -23,6 +21,7 @@
 #include "DMDialogs.h"
 #include "DataModuleFixture.h"
 #include "DatabaseDlg.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "FtpTestServer.h"
 #include "LmError.h"
@@ -414,12 +413,7 @@ TEST_F(DMArchivi, NewRefusesAFileInUseAndCreatesAFreeOne) {
   ASSERT_TRUE(dm->FNewFileWait->findChild<QLabel*>());
   EXPECT_EQ(dm->FNewFileWait->findChild<QLabel*>()->text(),
             QString::fromUtf8("Attendere: creazione del nuovo file dati in corso. L'operazione può durare alcuni minuti."));
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;  // wakes the wait; the thread's events wake it too (no busy wait)
-  tick.start(10);
-  while (dm->FNewFileThread && t.elapsed() < 120000)
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  lmtest::processEventsUntil([&] { return !dm->FNewFileThread; }, 120000);
   QApplication::processEvents();
   EXPECT_TRUE(shown("Database Creato con Successo!")) << promptTexts();
   EXPECT_EQ(files(), (QStringList{fileA, fresh}));

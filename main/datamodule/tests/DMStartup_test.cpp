@@ -8,6 +8,7 @@
 
 #include "DataModuleFixture.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "QsLocale.h"
 #include "Session.h"
@@ -93,13 +94,7 @@ TEST_F(DMStartup, ReopenedConfigurationWaitsForThePromotionWindow) {
   });
   watch.start();
   dm->ApriDatabaseConfig(false, false);
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;  // wakes the wait; the start-up's events wake it too (no busy wait)
-  tick.start(10);
-  while (!dm->StartupCompleted() && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  EXPECT_TRUE(dm->StartupCompleted());
+  EXPECT_TRUE(lmtest::processEventsUntil([&] { return dm->StartupCompleted(); }, 60000));
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(SplashHttpFrm(), nullptr);  // ticked meanwhile: not shown again
 }

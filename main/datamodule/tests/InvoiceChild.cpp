@@ -9,9 +9,7 @@
 // back from gaps) and "mancanti M" (gaps reported). Exit 0 when all were saved, 2
 // on an error (message on stderr), 3 when the moment to die never came.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiSubWindow>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "DataSetModel.h"
+#include "EventWait.h"
 #include "Folders.h"
 #include "InvoiceCounter.h"
 #include "money/InvoiceNumbers.h"
@@ -53,12 +52,7 @@ int main(int argc, char** argv) {
   {
     TDMClt dm;
     dmtest::TestFrame frame(dm);
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;  // wakes the wait; no busy wait beside the start-up of the other workstations
-    tick.start(10);
-    while (dm.ConfigThreadRunning() && t.elapsed() < 120000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    lmtest::processEventsUntil([&] { return !dm.ConfigThreadRunning(); }, 120000);
     QCoreApplication::processEvents();
     try {
       dm.SetCurIdFile(0);

@@ -11,7 +11,6 @@
 // every event of the configuration database, "countdown TAG" when a forced-close
 // countdown starts, "error TEXT". A countdown that ends ends the program.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -24,6 +23,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "DataSetModel.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Ipc.h"
@@ -52,12 +52,7 @@ int main(int argc, char** argv) {
   RegisterSmallRegistryDialogs();
   TDMClt::ApplicationTerminate = [] {};
   auto* dm = new TDMClt;
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;  // wakes the wait; no busy wait beside the test's own workstation
-  tick.start(10);
-  while (dm->ConfigThreadRunning() && t.elapsed() < 120000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  lmtest::processEventsUntil([&] { return !dm->ConfigThreadRunning(); }, 120000);
   QCoreApplication::processEvents();
   // Another workstation: its own identity in the lock table.
   LockIdentifier = QString::fromLocal8Bit(argv[5]);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include "EventWait.h"
 #include "ServerFiles.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "AlertWindow.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return cond();
-}
+bool waitFor(const std::function<bool()>& cond, int ms = 20000) { return lmtest::processEventsUntil(cond, ms); }
 
 // The peer program, its lines read as they come.
 class Peer {

@@ -3,10 +3,10 @@
 // sessions with their own identity and connection on one embedded file; a
 // holder whose connection is gone is freed).
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "patient/PatientSession.h"
@@ -83,9 +83,7 @@ TEST(PatientSession, AnotherWorkstationTakingThePatientIsHeard) {
   here.session.AcquireLock(here.file.get(), 12);
   Workstation other(path, "B@pc2", "02");
   other.session.AcquireLock(other.file.get(), 12);
-  QElapsedTimer t;
-  t.start();
-  while (here.events.isEmpty() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsUntil([&] { return !here.events.isEmpty(); }, 20000);
   EXPECT_EQ(here.events, QStringList{"12"});
   EXPECT_EQ(other.held, QStringList{"12"});
 }

@@ -6,6 +6,7 @@
 #include "AlertWindow.h"
 #include "DataModuleFixture.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "MemDataSet.h"
 #include "RecOp.h"
 #include "registers/ReminderCheck.h"
@@ -82,10 +83,7 @@ protected:
     dm->dxAlertWindowManager1->SlideTime = 0;
   }
   void waitForCheck() {
-    QElapsedTimer t;
-    t.start();
-    while (registers::TReminderCheck::Of(*dm).Thread() && t.elapsed() < 30000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([&] { return !registers::TReminderCheck::Of(*dm).Thread(); }, 30000);
     QCoreApplication::processEvents();
   }
   QList<ui::AlertWindow*> notices() {

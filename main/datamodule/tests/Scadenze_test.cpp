@@ -8,6 +8,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "RecOp.h"
 #include "ThreadGdb.h"
 #include "AlertWindow.h"
@@ -122,9 +123,7 @@ protected:
     }
   }
   void waitForCount() {
-    QElapsedTimer t;
-    t.start();
-    while (dm->RicercaScadenzeRunning() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([&] { return !dm->RicercaScadenzeRunning(); }, 60000);
     ASSERT_FALSE(dm->RicercaScadenzeRunning());
   }
   QList<ui::AlertWindow*> alerts() const { return dm->dxAlertWindowManager1->Windows(); }

@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QBuffer>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "ControlImage.h"
 #include "DMClt.h"
 #include "DMCltFields.h"
+#include "EventWait.h"
 #include "FolderFixture.h"
 #include "MoneyFixture.h"
 #include "Ftp.h"
@@ -286,16 +286,12 @@ TEST_F(DMStoredFiles, BackgroundDownloadsShowResumeAndStop) {
   dm->FtpScaricaFile("-\\img\\grande.bin", cache + "grande.bin", display, [&](QObject*) { ended = true; });
   ASSERT_TRUE(dm->RunningFtpThread());
   // wait for some bytes, then a second download stops the first
-  QElapsedTimer t;
-  t.start();
-  while (!QFile::exists(net::FtpClient::PartialName(cache + "grande.bin")) && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  lmtest::processEventsUntil([&] { return QFile::exists(net::FtpClient::PartialName(cache + "grande.bin")); }, 10000);
   dm->FtpScaricaFile("-\\img\\piccolo.bin", cache + "piccolo.bin", display, [&](QObject* s) { EXPECT_NE(s, nullptr); });
   EXPECT_FALSE(ended);  // the stopped one's end event was dropped
   EXPECT_FALSE(QFile::exists(cache + "grande.bin"));
   EXPECT_FALSE(QFile::exists(net::FtpClient::PartialName(cache + "grande.bin")));
-  t.restart();
-  while (shownFile.isEmpty() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  lmtest::processEventsUntil([&] { return !shownFile.isEmpty(); }, 10000);
   EXPECT_EQ(shownFile, cache + "piccolo.bin");
   EXPECT_EQ(readAll(cache + "piccolo.bin"), "piccolo");
   dm->StopFtpThumbLoading();

@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 
 #include "DMClt.h"
+#include "EventWait.h"
 
 namespace dmtest {
 
@@ -43,16 +44,7 @@ void DataModuleTest::TearDown() {
 }
 
 void DataModuleTest::waitForStartup(TDMClt& dm) {
-  QElapsedTimer t;
-  t.start();
-  // The test sleeps until an event comes (the tick at the latest) instead of
-  // spinning: a busy wait took a core from the start-up's own thread and from the
-  // engine, which on a machine of two cores made every test's start-up slower.
-  QTimer tick;
-  tick.start(10);
-  while (dm.ConfigThreadRunning() && t.elapsed() < 120000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  EXPECT_FALSE(dm.ConfigThreadRunning());
+  EXPECT_TRUE(lmtest::processEventsUntil([&] { return !dm.ConfigThreadRunning(); }, 120000));
   QCoreApplication::processEvents();
 }
 

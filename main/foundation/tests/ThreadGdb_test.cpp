@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
 
 #include "DbFixtures.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
 #include "ScriptedPrompter.h"
@@ -59,9 +59,7 @@ void runToEnd(TExceptThread* t) {
   bool ended = false;
   t->OnTerminate = [&ended](TExceptThread*) { ended = true; };
   t->Start();
-  QElapsedTimer clock;
-  clock.start();
-  while (!ended && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsUntil([&] { return bool(ended); }, 60000);
   ASSERT_TRUE(ended);
 }
 

@@ -5,7 +5,6 @@
 // the waiting list fed from the patient search and the chart opened from it; a
 // changed appointment published to the cloud (the HTTPS fake) and reloaded.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,20 +17,13 @@
 #include "AgMain.h"
 #include "AppEdit.h"
 #include "DMDialogs.h"
+#include "EventWait.h"
 #include "LumetraeWnd.h"
 
 namespace {
 
 // Runs the message loop until done() holds or the deadline passes.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) { return lmtest::processEventsUntil(done, ms); }
 
 // The main program's patient search: the user chooses patient 12 of the first file.
 struct ChosenPatient : ISearchAnDialog {

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "EventWait.h"
 #include "ServerFiles.h"
 #include "../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
@@ -83,7 +84,7 @@ TEST_F(CrowdStart, FourProgramsOnNewFilesAllReachTheEndOfTheStartUp) {
       cfg.WriteString("Database", "File", config);
       cfg.WriteString("Database", "User", "SYSDBA");
       cfg.WriteString("Database", "pwd", s.password);
-      while (clock.elapsed() < offsets[w]) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      lmtest::processEventsUntil([&] { return clock.elapsed() >= offsets[w]; }, 600000);
       auto p = std::make_unique<QProcess>();
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
@@ -20,6 +19,7 @@
 #include "DataModuleFixture.h"
 #include "DMClt.h"
 #include "DMMain.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
@@ -97,12 +97,7 @@ protected:
     peer.setProcessEnvironment(env);
     peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PeerProgram.SendsRecords"});
     EXPECT_TRUE(peer.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (peer.state() != QProcess::NotRunning && t.elapsed() < 120000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      peer.waitForFinished(10);
-    }
+    lmtest::processEventsUntil([&] { return peer.state() == QProcess::NotRunning; }, 120000);
     QMap<QString, qint64> out;
     for (const QString& l : QString::fromUtf8(peer.readAllStandardOutput()).split('\n'))
       if (l.startsWith("peer:")) out.insert(l.mid(5).section('=', 0, 0), l.section('=', 1).toLongLong());

@@ -3,7 +3,6 @@
 // unfit list, a merge is refused across files, closing waits for a run, "X" stops it.
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +14,7 @@
 #include "CopiaSpostaFrm.h"
 #include "DataSetModel.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "MemDataSet.h"
 #include "FolderFixture.h"
 #include "SearchAn.h"
@@ -58,9 +58,7 @@ protected:
     return pattest::rows(d.get(), text);
   }
   static void waitRun(TCopiaSpostaFrm& f) {
-    QElapsedTimer t;
-    t.start();
-    while (f.Running() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([&] { return !f.Running(); }, 60000);
     ASSERT_FALSE(f.Running());
   }
   bool fatto(TCopiaSpostaFrm& f, int row) {
@@ -154,9 +152,7 @@ TEST_F(CopiaSposta, ClosingWaitsAndStopRollsBack) {
   prompter.setAcknowledgeBoxes(true);
   prompter.answer(ui::Button::Yes);
   f.ActionAvvia->trigger();
-  QElapsedTimer t;
-  t.start();
-  while (!asked && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  lmtest::processEventsUntil([&] { return asked.load(); }, 30000);
   ASSERT_TRUE(asked);
   EXPECT_TRUE(f.BtnStop->isVisibleTo(&f));
   EXPECT_FALSE(f.ActionAvvia->isEnabled());

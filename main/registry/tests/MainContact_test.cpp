@@ -16,6 +16,7 @@
 #include "ContactStore.h"
 #include "DataModuleFixture.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "MainContactFrm.h"
 #include "MemDataSet.h"
 #include "UserRegistry.h"
@@ -153,9 +154,7 @@ protected:
     DataModuleTest::TearDown();
   }
   static void waitLoaded(TMainContactFrm& f) {
-    QElapsedTimer t;
-    t.start();
-    while (f.Loading() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([&] { return !f.Loading(); }, 30000);
     ASSERT_FALSE(f.Loading());
   }
   static QStringList names(TMainContactFrm& f) {

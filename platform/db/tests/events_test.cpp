@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include "DbFixtures.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "TestSupport.h"
 
@@ -16,12 +16,7 @@ void post(db::Database& d, const QString& name, int times) {
     d.executeImmediate(QString("EXECUTE BLOCK AS BEGIN POST_EVENT '%1'; END").arg(name));
 }
 
-bool waitFor(const std::function<bool()>& cond, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!cond() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return cond();
-}
+bool waitFor(const std::function<bool()>& cond, int ms = 10000) { return lmtest::processEventsUntil(cond, ms); }
 
 // One connection listens, another posts; counts and names arrive on this thread.
 void listenAndPost(const QString& name, const QStringList& params) {

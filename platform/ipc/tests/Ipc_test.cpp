@@ -1,5 +1,6 @@
 // Windows and messages inside the test program and with a second program
 // (lmipc_peer) of the same session.
+#include "EventWait.h"
 #include "Ipc.h"
 #include "TestSupport.h"
 
@@ -56,16 +57,7 @@ private:
   QStringList m_lines;
 };
 
-template <typename Pred> bool spinUntil(Pred done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
-}
+template <typename Pred> bool spinUntil(Pred done, int ms = 15000) { return lmtest::processEventsUntil(done, ms); }
 
 void startPeer(QProcess& p, const QStringList& args) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -2,11 +2,11 @@
 // prompter on the main thread (also when thrown on another thread), the silent
 // abort of the datasets neither.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "DataSet.h"
+#include "EventWait.h"
 #include "LmError.h"
 #include "ScriptedPrompter.h"
 #include "UnhandledError.h"
@@ -23,9 +23,7 @@ TEST(UnhandledError, LoggedAndShownInItalianFromAnyThreadTheSilentAbortNeither) 
   ui::RunGuarded(QString(), [] { throw ds::Abort(); });
   std::thread worker([] { ui::RunGuarded("ricerca", [] { throw std::runtime_error("boom"); }); });
   worker.join();
-  QElapsedTimer t;
-  t.start();
-  while (prompter.texts().size() < 2 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsUntil([&] { return prompter.texts().size() >= 2; }, 5000);
 
   ASSERT_EQ(prompter.texts().size(), 2);
   EXPECT_EQ(prompter.texts()[0], "Si è verificato un errore imprevisto (avvio):\nviolation of PRIMARY or UNIQUE KEY "

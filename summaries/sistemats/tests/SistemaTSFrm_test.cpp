@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMutex>
@@ -20,6 +19,7 @@
 
 #include "../../tests/RiepScreensFixture.h"
 #include "DatiGenForm.h"
+#include "EventWait.h"
 #include "FakeHttpsServer.h"
 #include "FbDatabase.h"
 #include "Net.h"
@@ -172,10 +172,7 @@ protected:
                                       .arg(id));
   }
   void waitForSend() {
-    QElapsedTimer t;
-    t.start();
-    while ((screen->sender.isRunning || screen->sender.BulkRunning()) && t.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([&] { return !screen->sender.isRunning && !screen->sender.BulkRunning(); }, 60000);
     ASSERT_FALSE(screen->sender.BulkRunning());
   }
   void sendAll() {

@@ -4,12 +4,12 @@
 // the relay fake. The invoice is transmitted once; the other send is skipped with a
 // line in the log.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 
 #include "../../../main/cloudlink/tests/CloudLinkFixture.h"
+#include "EventWait.h"
 #include "LmError.h"
 #include "SistemaTSLibrary.h"
 #include "SistemaTSRecords.h"
@@ -166,9 +166,7 @@ TEST_F(SistemaTSTwoPrograms, AtOnce) {
   bool sent = false;
   std::unique_ptr<QThread> thread(QThread::create([&] { sent = summariesSends(901); }));
   thread->start();
-  QElapsedTimer t;
-  t.start();
-  while (!thread->isFinished() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  lmtest::processEventsUntil([&] { return thread->isFinished(); }, 30000);
   ASSERT_TRUE(thread->wait(1000));
   EXPECT_TRUE(sent);
   EXPECT_EQ(mainRefused, "Fattura 901 non inviata, è in corso di invio da un'altra postazione");

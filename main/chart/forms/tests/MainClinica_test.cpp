@@ -20,7 +20,6 @@
 #include <QTreeView>
 #include <QScopeGuard>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "ChartWindowFixture.h"
@@ -34,6 +33,7 @@
 #include "DataSetTreeModel.h"
 #include "DentalChartAdapter.h"
 #include "DocumentWindows.h"
+#include "EventWait.h"
 #include "FbDatabase.h"
 #include "LayoutMan.h"
 #include "LMCommon.h"
@@ -369,9 +369,7 @@ TEST_F(ChartWindow, DefaultLayoutShowsBothArchesAndAStoredOneWins) {
       dm->Action("ActionModTerapie")->trigger();
       w->FormDeactivate();
       w->FormActivate();
-      QElapsedTimer t;  // the panels slide to their places
-      t.start();
-      while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      lmtest::processEventsFor(300);  // the panels slide to their places
     }
     EXPECT_EQ(w->DockClin->size(), clin) << "chart " << w->DockClin->width() << ", was " << clin.width();
     EXPECT_EQ(w->DockCart->size(), side) << "side " << w->DockCart->width() << ", was " << side.width();

@@ -3,9 +3,8 @@
 // lmdatamodule_testsupport, which every benchmark of the data module's users links.
 #include "../BenchProgram.h"
 
-#include <QTimer>
-
 #include "DMClt.h"
+#include "EventWait.h"
 
 namespace bench {
 
@@ -58,12 +57,7 @@ Program::Program(const QString& patientFixture, int files) {
   prompter->setAcknowledgeBoxes(true);
   UnitStartup();
   dm = std::make_unique<TDMClt>();
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;  // wakes the wait below; the events wake it too (no busy wait beside the start-up's thread)
-  tick.start(10);
-  while (dm->ConfigThreadRunning() && t.elapsed() < 120000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  lmtest::processEventsUntil([&] { return !dm->ConfigThreadRunning(); }, 120000);
   QCoreApplication::processEvents();
   dm->dxAlertWindowManager1->SlideTime = 0;
   dm->SetCurIdFile(0);

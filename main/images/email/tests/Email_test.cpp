@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
+#include "EventWait.h"
 #include "FolderFixture.h"
 #include "ImpEmailDlg.h"
 #include "MemDataSet.h"
@@ -136,12 +136,9 @@ protected:
     FolderTest::TearDown();
   }
   void waitIdle() {
-    QElapsedTimer t;
-    t.start();
-    while (TQuorEmail::InvioInCorso() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsUntil([] { return !TQuorEmail::InvioInCorso(); }, 20000);
     // The sending thread releases the marker just before it posts its outcome.
-    t.restart();
-    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lmtest::processEventsFor(200);
   }
   // SMTP settings aimed at the sink, with signature and blind copy.
   void smtpSettings(bool localClient = false) {
