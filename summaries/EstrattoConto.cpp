@@ -49,8 +49,41 @@ void TAccountStatement::AppendRow(const QVariantMap& v) {
   Rows.post();
 }
 
+namespace {
+
+// The columns of the statement's query by position, found once per query, not per row
+// (a column the file lacks reads null).
+struct TStatementColumns {
+  const db::Query& q;
+  int tipo, codice, data, cartella, descrPag, descr, cognome, nome, autoid, cassaBanca, importo, tasse, iva, ra;
+  explicit TStatementColumns(const db::Query& query) : q(query) {
+    auto at = [&](const char* n) { return q.columnIndex(QString::fromLatin1(n)); };
+    tipo = at("TIPO");
+    codice = at("CODICE_CLIENTE");
+    data = at("DATA");
+    cartella = at("NUMERO_CARTELLA");
+    descrPag = at("DESCRPAG");
+    descr = at("DESCRIZIONE");
+    cognome = at("COGNOME");
+    nome = at("NOME");
+    autoid = at("AUTOID");
+    cassaBanca = at("CASSA_BANCA");
+    importo = at("IMPORTO");
+    tasse = at("IMPORTO_TASSE");
+    iva = at("IMPORTOIVA");
+    ra = at("IMPORTORA");
+  }
+  QVariant get(int i) const { return i < 0 ? QVariant() : q.value(i).variant(); }
+  QString text(int i) const { return get(i).toString().trimmed(); }
+  int integer(int i) const { return get(i).toInt(); }
+  Currency money(int i) const { return i < 0 ? Currency() : q.value(i).asCurrency(); }
+  Currency amount() const { return cash::MovementAmount(money(importo), money(tasse), money(iva), money(ra)); }
+};
+
+}  // namespace
+
 bool TAccountStatement::query(db::Database* d, const QDate& d1, const QDate& d2,
-                              const std::function<void(const TRecordReader&)>& each) {
+                              const std::function<void(db::Query&)>& read) {
   db::Transaction* tr = d->defaultTransaction();
   if (!d->connected()) d->open();  // a connection failure reaches the caller
   try {
@@ -66,8 +99,7 @@ bool TAccountStatement::query(db::Database* d, const QDate& d1, const QDate& d2,
     q.bind(QStringLiteral("BG"), cassa);
     if (!intestazione.isEmpty()) q.bind(QStringLiteral("INTEST"), intestazione);
     q.execute();
-    const TRecordReader r = ReaderOf(q);
-    while (q.next()) each(r);
+    read(q);
     q.close();
     tr->commit();
     return true;
@@ -81,25 +113,25 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
   // Rows built by position (the order of Rows' fields) and added at once.
   enum { Data, Descrizione, DescrPag, Entrata, Uscita, Saldo, nFile, ID, Cartella, Codice, Tipo, ContRecColumn, Columns };
   std::vector<std::vector<QVariant>> rows;
-  const bool ok = query(d, from, to, [&](const TRecordReader& r) {
-    std::vector<QVariant>& v = rows.emplace_back(static_cast<size_t>(Columns));
-    const int tipo = r.integer(QStringLiteral("TIPO"));
-    const int codice = r.integer(QStringLiteral("CODICE_CLIENTE"));
-    v[Data] = r.get(QStringLiteral("DATA")).toDate();
-    v[Tipo] = tipo;
-    v[Codice] = codice;
-    v[Cartella] = r.get(QStringLiteral("NUMERO_CARTELLA"));
-    v[DescrPag] = r.text(QStringLiteral("DESCRPAG"));
-    const QString descr = r.text(QStringLiteral("DESCRIZIONE"));
-    v[Descrizione] = codice != 0 ? QStringLiteral("%1 %2 %3").arg(descr, r.text(QStringLiteral("COGNOME")),
-                                                                  r.text(QStringLiteral("NOME")))
-                                 : descr;
-    v[nFile] = f + 1;
-    v[ID] = r.get(QStringLiteral("AUTOID"));
-    const cash::TSides s =
-        cash::StatementSides(tipo, r.amount(), r.text(QStringLiteral("CASSA_BANCA")) == cassa);
-    if (!s.entrata.isZero()) v[Entrata] = QVariant::fromValue(s.entrata);
-    if (!s.uscita.isZero()) v[Uscita] = QVariant::fromValue(s.uscita);
+  const bool ok = query(d, from, to, [&](db::Query& q) {
+    const TStatementColumns c(q);
+    while (q.next()) {
+      std::vector<QVariant>& v = rows.emplace_back(static_cast<size_t>(Columns));
+      const int tipo = c.integer(c.tipo);
+      const int codice = c.integer(c.codice);
+      v[Data] = c.get(c.data).toDate();
+      v[Tipo] = tipo;
+      v[Codice] = codice;
+      v[Cartella] = c.get(c.cartella);
+      v[DescrPag] = c.text(c.descrPag);
+      const QString descr = c.text(c.descr);
+      v[Descrizione] = codice != 0 ? QStringLiteral("%1 %2 %3").arg(descr, c.text(c.cognome), c.text(c.nome)) : descr;
+      v[nFile] = f + 1;
+      v[ID] = c.get(c.autoid);
+      const cash::TSides s = cash::StatementSides(tipo, c.amount(), c.text(c.cassaBanca) == cassa);
+      if (!s.entrata.isZero()) v[Entrata] = QVariant::fromValue(s.entrata);
+      if (!s.uscita.isZero()) v[Uscita] = QVariant::fromValue(s.uscita);
+    }
   });
   if (ok) {
     for (std::vector<QVariant>& v : rows) v[ContRecColumn] = ++ContRec;
@@ -111,11 +143,13 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
 bool TAccountStatement::LoadFileCarryForward(int, db::Database* d) {
   Currency in, out;
   ActivateSaldi = true;
-  const bool ok = query(d, QDate(from.year(), 1, 1), from.addDays(-1), [&](const TRecordReader& r) {
-    const cash::TSides s = cash::StatementSides(r.integer(QStringLiteral("TIPO")), r.amount(),
-                                                r.text(QStringLiteral("CASSA_BANCA")) == cassa);
-    in += s.entrata;
-    out += s.uscita;
+  const bool ok = query(d, QDate(from.year(), 1, 1), from.addDays(-1), [&](db::Query& q) {
+    const TStatementColumns c(q);
+    while (q.next()) {
+      const cash::TSides s = cash::StatementSides(c.integer(c.tipo), c.amount(), c.text(c.cassaBanca) == cassa);
+      in += s.entrata;
+      out += s.uscita;
+    }
   });
   if (!ok) return false;
   // the carried-forward row is the first

@@ -18,6 +18,7 @@ class QLabel;
 class QChartView;
 namespace db {
 class Database;
+class Query;
 }
 
 class TAccountStatement {
@@ -38,7 +39,9 @@ public:
   int ContRec = 0;
 
 private:
-  bool query(db::Database* d, const QDate& d1, const QDate& d2, const std::function<void(const TRecordReader&)>& each);
+  // The statement's movements of one file over a span: `read` gets the open query and
+  // reads its rows.
+  bool query(db::Database* d, const QDate& d1, const QDate& d2, const std::function<void(db::Query&)>& read);
   void AppendRow(const QVariantMap& v);
 };
 

@@ -284,23 +284,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   CBLavAsFatte = new QCheckBox(QStringLiteral("Calcola la lavorazione come Fatte"), prog);
   CBLavAsFatte->setObjectName(QStringLiteral("CBLavAsFatte"));
   pgl->addWidget(CBLavAsFatte);
-  auto grid = [&](const char* name, ds::MemDataSet* d, ds::DataSetModel*& model) {
-    auto* v = new QTableView(prog);
-    v->setObjectName(QString::fromLatin1(name));
-    model = new ds::DataSetModel(d, this);
-    model->setColumns({QStringLiteral("Descrizione"), QStringLiteral("Prezzo"), QStringLiteral("prezzolistino"),
-                       QStringLiteral("PREZZO_CONV"), QStringLiteral("PREZZO_PAZ")});
-    model->setColumnLabel(QStringLiteral("Prezzo"), QStringLiteral("Pr. Sc."));
-    model->setColumnLabel(QStringLiteral("prezzolistino"), QStringLiteral("Pr. Lis."));
-    v->setModel(model);
-    return v;
-  };
-  pgl->addWidget(new QLabel(QStringLiteral("Prestazioni eseguite"), prog));
-  cxGridFatte = grid("cxGridFatte", kbTBFatte, m_fatteModel);
-  pgl->addWidget(cxGridFatte);
-  pgl->addWidget(new QLabel(QStringLiteral("Prestazioni da eseguire"), prog));
-  cxGridNoFatte = grid("cxGridNoFatte", kbTBNoFatte, m_noFatteModel);
-  pgl->addWidget(cxGridNoFatte);
+  m_progressPage = prog;
   LabelAvanzamento = new QLabel(prog);
   LabelAvanzamento->setObjectName(QStringLiteral("LabelAvanzamento"));
   pgl->addWidget(LabelAvanzamento);
@@ -374,6 +358,7 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
     ButtonImpostazioni->setVisible(page == 0);
     if (page == 1) {
+      creaGriglieAvanzamento();
       AggiornaAvanzamento();
     } else if (page == 3) {
       EntraAnalisi();
@@ -415,6 +400,30 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
 }
 
 TRegPrevDlg::~TRegPrevDlg() { togliAggancioScroll(); }
+
+void TRegPrevDlg::creaGriglieAvanzamento() {
+  if (cxGridFatte) return;
+  auto* pgl = static_cast<QVBoxLayout*>(m_progressPage->layout());
+  auto grid = [this](const char* name, ds::MemDataSet* d) {
+    auto* v = new QTableView(m_progressPage);
+    v->setObjectName(QString::fromLatin1(name));
+    auto* model = new ds::DataSetModel(d, this);
+    model->setColumns({QStringLiteral("Descrizione"), QStringLiteral("Prezzo"), QStringLiteral("prezzolistino"),
+                       QStringLiteral("PREZZO_CONV"), QStringLiteral("PREZZO_PAZ")});
+    model->setColumnLabel(QStringLiteral("Prezzo"), QStringLiteral("Pr. Sc."));
+    model->setColumnLabel(QStringLiteral("prezzolistino"), QStringLiteral("Pr. Lis."));
+    v->setModel(model);
+    return v;
+  };
+  // Between the check box and the progress label, each under its caption.
+  pgl->insertWidget(1, new QLabel(QStringLiteral("Prestazioni eseguite"), m_progressPage));
+  cxGridFatte = grid("cxGridFatte", kbTBFatte);
+  pgl->insertWidget(2, cxGridFatte);
+  pgl->insertWidget(3, new QLabel(QStringLiteral("Prestazioni da eseguire"), m_progressPage));
+  cxGridNoFatte = grid("cxGridNoFatte", kbTBNoFatte);
+  pgl->insertWidget(4, cxGridNoFatte);
+  restoreProgressLayouts();
+}
 
 void TRegPrevDlg::LockDiscounts() {
   m_lockDiscounts = true;
@@ -467,6 +476,7 @@ int TRegPrevDlg::exec() {
   updateLineTools();
   CaricaReports(QStringLiteral("Preventivi"));
   VerificaFirmaTablet(QString());
+  OpenMessageWindow();
   return QDialog::exec();
 }
 

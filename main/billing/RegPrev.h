@@ -82,8 +82,9 @@ public:
   QTabWidget* cxPageControl1;
   ui::PropertyGrid* cxDBVerticalGrid1;
   QTableView* cxGrid1DBTableView1;  // the lines
-  QTableView* cxGridFatte;
-  QTableView* cxGridNoFatte;
+  // The "Avanzamento cure" grids (null until then) are made when the page is first entered.
+  QTableView* cxGridFatte = nullptr;
+  QTableView* cxGridNoFatte = nullptr;
   QLabel *LabelTot, *LabelTotSC, *LabelDataInizio, *LabelAvanzamento;
   QPushButton *ButtonOk, *ButtonAnnulla, *ButtonPev, *ButtonPianifica, *ButtonImpostazioni, *ButtonSeleziona,
       *ButtonElimina, *ButtonAggiungi, *ButtonInserisci, *ButtonSalvaLinea, *ButtonAnnullaLinea;
@@ -142,7 +143,7 @@ public:
   void EliminaPreventivoMemorizzato();
   // --- printing and signature (RegPrevPrint.cpp)
   rpt::Report* frxReport;
-  ds::MemDataSet* TablePrevPrint;  // one-record copy of the header made before each print
+  ds::MemDataSet* TablePrevPrint = nullptr;  // one-record copy of the header made before each print
   QPushButton *ButtonStampa, *ButtonFirma, *ButtonQR, *ButtonGeneraPdf, *ButtonEliminaFirma;
   QMenu *TBXSubmenuStampa, *TBXComboReport;
   QAction *ActionStampaPdf, *ActionConsensi;
@@ -199,7 +200,9 @@ private:
   bool m_lockDiscounts = false;
   QList<preventivo::TRow> m_rows;
   preventivo::TComposizione m_comp;
-  ds::DataSetModel *m_linesModel, *m_fatteModel, *m_noFatteModel;
+  ds::DataSetModel* m_linesModel;
+  QWidget* m_progressPage;  // "Avanzamento cure"
+  void creaGriglieAvanzamento();  // its grids, when the page is first entered
   QString modSconto() const;
   bool convManuale() const;
   bool totalsChanged() const;
@@ -216,6 +219,7 @@ private:
   void updateLineTools();
   void restoreLayouts();
   void storeLayouts();
+  void restoreProgressLayouts();
   QString header(const char* field) const;
   // stored quotes
   bool m_snapshot = false;
@@ -229,6 +233,7 @@ private:
   QByteArray m_firma;    // the signature's PNG shown
   std::unique_ptr<TFirmaTabletEditore> m_tablet;  // the tablet signature shown
   void BuildPrint(QBoxLayout* bar);
+  void OpenMessageWindow();  // FWindow, once, when the editor is shown
   void BuildNote(QBoxLayout* bar);
   void MarcaNote();
   void MostraFirma(const QByteArray& png, bool decoded);

@@ -210,19 +210,31 @@ struct Quiet {
   ~Quiet() { d->enableControls(); }
 };
 
-// A table's fields looked up once per fill, not once per row.
-class FieldCache {
+// A table's rows built by position, each field's place looked up once per fill, and
+// added in one bulk append: the tables' post handlers do nothing while the editor
+// fills them (isAuto).
+class RowBuffer {
 public:
-  explicit FieldCache(ds::DataSet* d) : m_d(d) {}
-  void set(const char* name, const QVariant& v) {
-    auto it = m_f.find(name);
-    if (it == m_f.end()) it = m_f.insert(name, &m_d->fieldByName(QString::fromLatin1(name)));
-    (*it)->setValue(v);
+  explicit RowBuffer(ds::MemDataSet* d) : m_d(d) {}
+  int at(const char* name) {
+    const int i = m_d->fieldByName(QString::fromLatin1(name)).index();
+    m_width = std::max(m_width, i + 1);
+    return i;
+  }
+  std::vector<QVariant>& next() {
+    m_rows.emplace_back(size_t(m_width));
+    return m_rows.back();
+  }
+  void reserve(qsizetype n) { m_rows.reserve(size_t(n)); }
+  void store() {
+    m_d->emptyTable();
+    m_d->appendRows(std::move(m_rows));
   }
 
 private:
-  ds::DataSet* m_d;
-  QHash<const char*, ds::Field*> m_f;
+  ds::MemDataSet* m_d;
+  int m_width = 0;
+  std::vector<std::vector<QVariant>> m_rows;
 };
 
 }  // namespace
@@ -231,35 +243,43 @@ void TRegPrevDlg::fillList() {
   ds::MemDataSet* l = kbmMemTableList;
   if (!l->active()) l->open();
   Quiet quiet(l);
-  l->emptyTable();
-  FieldCache fields(l);
-  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
+  RowBuffer rows(l);
+  const int cIDTer = rows.at("IDTer"), cProg = rows.at("Progressivo"), cDente = rows.at("Dente"),
+            cArcata = rows.at("ARCATA"), cTer = rows.at("Terapia"), cDescr = rows.at("Descrizione"),
+            cTipo = rows.at("Tipo"), cConv = rows.at("Convenzione"), cSigla = rows.at("SIGLACONV"),
+            cFatto = rows.at("Fatto"), cDott = rows.at("Dottore"), cNote = rows.at("Note"),
+            cPrezzo = rows.at("Prezzo"), cListino = rows.at("PREZZO_LISTINO"), cTot = rows.at("PrezzoTot"),
+            cSc = rows.at("PrezzoSC"), cPc = rows.at("PREZZO_CONV"), cCosto = rows.at("costoorario"),
+            cIDFatt = rows.at("IDFatt"), cFatturare = rows.at("Fatturare"), cView = rows.at("VIEWID"),
+            cTempo = rows.at("Tempo");
+  rows.reserve(m_rows.size());
   for (const TRow& r : m_rows) {
-    l->append();
-    set("IDTer", r.IDTer);
-    set("Progressivo", r.Progressivo);
-    set("Dente", r.Dente);
-    set("ARCATA", r.ARCATA);
-    set("Terapia", r.Terapia);
-    set("Descrizione", r.Descrizione);
-    set("Tipo", r.Tipo);
-    set("Convenzione", r.Convenzione);
-    set("SIGLACONV", r.SIGLACONV);
-    set("Fatto", r.Fatto);
-    set("Dottore", r.Dottore);
-    set("Note", r.Note);
-    set("Prezzo", money(r.Prezzo));
-    set("PREZZO_LISTINO", money(r.PREZZO_LISTINO));
-    set("PrezzoTot", money(r.PrezzoTot));
-    set("PrezzoSC", money(r.PrezzoSC));
-    set("PREZZO_CONV", money(r.PREZZO_CONV));
-    set("costoorario", money(r.costoorario));
-    set("IDFatt", r.IDFatt);
-    set("Fatturare", r.Fatturare);
-    set("VIEWID", r.VIEWID);
-    if (r.Tempo) set("Tempo", *r.Tempo);
-    l->post();
+    std::vector<QVariant>& v = rows.next();
+    v[cIDTer] = r.IDTer;
+    v[cProg] = r.Progressivo;
+    v[cDente] = r.Dente;
+    v[cArcata] = r.ARCATA;
+    v[cTer] = r.Terapia;
+    v[cDescr] = r.Descrizione;
+    v[cTipo] = r.Tipo;
+    v[cConv] = r.Convenzione;
+    v[cSigla] = r.SIGLACONV;
+    v[cFatto] = r.Fatto;
+    v[cDott] = r.Dottore;
+    v[cNote] = r.Note;
+    v[cPrezzo] = money(r.Prezzo);
+    v[cListino] = money(r.PREZZO_LISTINO);
+    v[cTot] = money(r.PrezzoTot);
+    v[cSc] = money(r.PrezzoSC);
+    v[cPc] = money(r.PREZZO_CONV);
+    v[cCosto] = money(r.costoorario);
+    v[cIDFatt] = r.IDFatt;
+    v[cFatturare] = r.Fatturare;
+    v[cView] = r.VIEWID;
+    if (r.Tempo) v[cTempo] = *r.Tempo;
   }
+  rows.store();
+  l->last();  // where appending row by row left it
 }
 
 namespace {
@@ -267,32 +287,38 @@ namespace {
 void fillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool progress) {
   if (!d->active()) d->open();
   Quiet quiet(d);
-  d->emptyTable();
-  FieldCache fields(d);
-  auto set = [&fields](const char* f, const QVariant& v) { fields.set(f, v); };
+  RowBuffer rows(d);
+  const int cQ = rows.at("Q"), cDescr = rows.at("Descrizione"), cPrezzo = rows.at("Prezzo"), cTer = rows.at("Terapia"),
+            cInternal = rows.at("PrInternal"), cManual = rows.at("Manual"), cIDTer = rows.at("IDTer"),
+            cProg = rows.at("Progressivo"), cView = rows.at("VIEWID"), cNote = rows.at("Note"),
+            cSigla = rows.at("SIGLACONV"), cDott = rows.at("DOTTORE"), cConv = rows.at("Convenzione"),
+            cArcata = rows.at("ARCATA"), cDente = rows.at("Dente"), cPc = rows.at("PREZZO_CONV"),
+            cPaz = rows.at("PREZZO_PAZ"), cListino = rows.at("PREZZO_LISTINO"),
+            cLis = progress ? rows.at("prezzolistino") : -1;
+  rows.reserve(lines.size());
   for (const TLine& x : lines) {
-    d->append();
-    set("Q", x.Q);
-    set("Descrizione", x.Descrizione);
-    set("Prezzo", x.Prezzo ? money(*x.Prezzo) : QVariant());
-    set("Terapia", x.Terapia);
-    set("PrInternal", money(x.PrInternal));
-    set("Manual", x.Manual);
-    set("IDTer", x.IDTer);
-    set("Progressivo", x.Progressivo);
-    set("VIEWID", x.VIEWID);
-    set("Note", x.Note);
-    set("SIGLACONV", x.SIGLACONV);
-    set("DOTTORE", x.DOTTORE);
-    set("Convenzione", x.Convenzione);
-    set("ARCATA", x.ARCATA);
-    set("Dente", x.Dente);
-    set("PREZZO_CONV", x.PREZZO_CONV ? money(*x.PREZZO_CONV) : QVariant());
-    set("PREZZO_PAZ", x.PREZZO_PAZ ? money(*x.PREZZO_PAZ) : QVariant());
-    set("PREZZO_LISTINO", money(x.PREZZO_LISTINO));
-    if (progress) set("prezzolistino", money(x.prezzolistino));
-    d->post();
+    std::vector<QVariant>& v = rows.next();
+    v[cQ] = x.Q;
+    v[cDescr] = x.Descrizione;
+    if (x.Prezzo) v[cPrezzo] = money(*x.Prezzo);
+    v[cTer] = x.Terapia;
+    v[cInternal] = money(x.PrInternal);
+    v[cManual] = x.Manual;
+    v[cIDTer] = x.IDTer;
+    v[cProg] = x.Progressivo;
+    v[cView] = x.VIEWID;
+    v[cNote] = x.Note;
+    v[cSigla] = x.SIGLACONV;
+    v[cDott] = x.DOTTORE;
+    v[cConv] = x.Convenzione;
+    v[cArcata] = x.ARCATA;
+    v[cDente] = x.Dente;
+    if (x.PREZZO_CONV) v[cPc] = money(*x.PREZZO_CONV);
+    if (x.PREZZO_PAZ) v[cPaz] = money(*x.PREZZO_PAZ);
+    v[cListino] = money(x.PREZZO_LISTINO);
+    if (progress) v[cLis] = money(x.prezzolistino);
   }
+  rows.store();
   d->first();
 }
 

@@ -49,15 +49,10 @@ QString stockTemplate(const char* file) {
 
 }  // namespace
 
-void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
-  frxReport = new rpt::Report(this);
-  frxReport->setObjectName(QStringLiteral("frxReport"));
-  TablePrevPrint = new ds::MemDataSet(this);
-  TablePrevPrint->setName(QStringLiteral("TablePrevPrint"));
-  for (int i = 0; i < MemTablePrevGen->fieldCount(); ++i) {
-    const ds::Field& f = MemTablePrevGen->field(i);
-    if (!f.isCalculated()) TablePrevPrint->addField(f.fieldName(), f.dataType(), f.size());
-  }
+void TRegPrevDlg::OpenMessageWindow() {
+  // Made when the editor is shown (the print commands reach it only then): registering
+  // a window rewrites the session's window list on disk.
+  if (FWindow) return;
   FWindow = new ipc::Window(
       QStringLiteral("TRegPrevDlg"),
       [this](ipc::HWND h, ipc::UINT msg, ipc::WPARAM w, ipc::LPARAM l) -> ipc::LRESULT {
@@ -76,6 +71,11 @@ void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
         return 0;
       },
       this);
+}
+
+void TRegPrevDlg::BuildPrint(QBoxLayout* bar) {
+  frxReport = new rpt::Report(this);
+  frxReport->setObjectName(QStringLiteral("frxReport"));
   // "Firma*" pictures print the signature shown in the bottom bar.
   frxReport->OnBeforePrint = [this](rpt::ReportObject& o) {
     if (o.kind != rpt::ObjectKind::Picture || !o.name.startsWith(QLatin1String("firma"), Qt::CaseInsensitive)) return;
@@ -207,7 +207,15 @@ void TRegPrevDlg::WMPreparaStampa() {
       MemTablePrevGen->fieldByName(QStringLiteral("ImportoScontato")).setAsCurrency(impTotSCGen);
       MemTablePrevGen->post();
     }
-    // 3. a one-record copy of the header
+    // 3. a one-record copy of the header (its table made at the first print)
+    if (!TablePrevPrint) {
+      TablePrevPrint = new ds::MemDataSet(this);
+      TablePrevPrint->setName(QStringLiteral("TablePrevPrint"));
+      for (int i = 0; i < MemTablePrevGen->fieldCount(); ++i) {
+        const ds::Field& f = MemTablePrevGen->field(i);
+        if (!f.isCalculated()) TablePrevPrint->addField(f.fieldName(), f.dataType(), f.size());
+      }
+    }
     if (!TablePrevPrint->active()) TablePrevPrint->open();
     TablePrevPrint->emptyTable();
     TablePrevPrint->append();

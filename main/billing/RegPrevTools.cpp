@@ -256,14 +256,21 @@ void TRegPrevDlg::PersonalizzaCampi() { ShowFieldCustomisation(cxGrid1DBTableVie
 
 void TRegPrevDlg::restoreLayouts() {
   ui::RestoreGridLayout(cxGrid1DBTableView1->horizontalHeader(), QString::fromLatin1(kLinesLayout));
-  ui::RestoreGridLayout(cxGridFatte->horizontalHeader(), QString::fromLatin1(kFatteLayout));
-  ui::RestoreGridLayout(cxGridNoFatte->horizontalHeader(), QString::fromLatin1(kNoFatteLayout));
+  restoreProgressLayouts();
   LinesProxy->sort(-1);  // the lines in print order
   cxGrid1DBTableView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
+// The progress grids once made (until then their stored layouts stay as they are).
+void TRegPrevDlg::restoreProgressLayouts() {
+  if (!cxGridFatte) return;
+  ui::RestoreGridLayout(cxGridFatte->horizontalHeader(), QString::fromLatin1(kFatteLayout));
+  ui::RestoreGridLayout(cxGridNoFatte->horizontalHeader(), QString::fromLatin1(kNoFatteLayout));
+}
+
 void TRegPrevDlg::storeLayouts() {
   ui::SaveGridLayout(cxGrid1DBTableView1->horizontalHeader(), QString::fromLatin1(kLinesLayout));
+  if (!cxGridFatte) return;
   ui::SaveGridLayout(cxGridFatte->horizontalHeader(), QString::fromLatin1(kFatteLayout));
   ui::SaveGridLayout(cxGridNoFatte->horizontalHeader(), QString::fromLatin1(kNoFatteLayout));
 }

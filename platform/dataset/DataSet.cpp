@@ -113,6 +113,30 @@ void DataSet::clearCalcFields() {
 }
 
 void DataSet::setFieldDefs(const std::vector<FieldDef>& defs) {
+  // The same columns with new ones after them (a table defined field by field): the
+  // fields kept where they are and the new ones appended, as the rebuild below would.
+  if (m_calcDefs.empty() && m_retired.empty() && defs.size() >= m_fields.size()) {
+    bool prefix = true;
+    for (size_t i = 0; prefix && i < m_fields.size(); ++i)
+      prefix = m_fields[i]->m_def.name.trimmed().compare(defs[i].name.trimmed(), Qt::CaseInsensitive) == 0;
+    if (prefix) {
+      for (size_t i = 0; i < m_fields.size(); ++i) {
+        Field& f = *m_fields[i];
+        const QString label = f.m_def.displayLabel;
+        f.m_def = defs[i];
+        if (defs[i].displayLabel.isEmpty()) f.m_def.displayLabel = label;
+      }
+      for (size_t i = m_fields.size(); i < defs.size(); ++i) {
+        const QString key = defs[i].name.trimmed().toUpper();
+        if (m_byName.contains(key)) continue;  // duplicate column names: the first wins
+        const int index = int(m_fields.size());
+        m_fields.push_back(std::unique_ptr<Field>(new Field(this, defs[i], index)));
+        m_byName.insert(key, index);
+      }
+      m_dataFields = int(m_fields.size());
+      return;
+    }
+  }
   // Field objects are kept by name so that references taken before a reopen stay good.
   std::map<QString, std::unique_ptr<Field>> old;
   for (auto& f : m_fields) old[f->fieldName().toUpper()] = std::move(f);

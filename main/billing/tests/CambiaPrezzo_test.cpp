@@ -135,6 +135,25 @@ TEST_F(CambiaPrezzo, AltreAzioniRepricesEveryPlannedMainRowFoundInAList) {
                                    "8:30.00", "9:80.00"}));
 }
 
+// A row refused by the file halfway through: the rows repriced before it stay
+// written (committed: another connection sees them), the refused row keeps both its
+// prices, and the rows after it are left as they were; the refusal is told.
+TEST_F(CambiaPrezzo, AltreAzioniStoppedByARefusedRowKeepsWhatWasWrittenBeforeIt) {
+  sql("create exception E_RIFIUTATA 'riga rifiutata'");
+  sql("create trigger CLINICA_RIFIUTA for CLINICA before update as begin if (new.AUTOID = 5 and new.PREZZO <> "
+      "old.PREZZO) then exception E_RIFIUTATA; end");
+  start();
+  prompter.setAcknowledgeBoxes(true);
+  ASSERT_TRUE(open(7, 0, [&](TCambiaPrezzoDlg& d) {
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAltreAzioni->menu()->actions().at(2)->trigger();  // "prezzo 2"
+  })) << promptTexts();
+  EXPECT_NE(promptTexts().find("riga rifiutata"), std::string::npos) << promptTexts();
+  EXPECT_EQ(prices(), (QStringList{"1:120.00", "2:12.00", "3:24.00", "4:5.00", "5:80.00", "6:80.00", "7:50.00",
+                                   "8:30.00", "9:80.00"}));
+  EXPECT_EQ(rows("select PREZZOSC from CLINICA where AUTOID = 5"), QStringList{"80"});
+}
+
 TEST_F(CambiaPrezzo, TheAgreementSplitOfARow) {
   sql("update CLINICA set PREZZO = 100, PREZZOSC = 100, PREZZO_CONV = 30 where AUTOID = 7");
   start();
