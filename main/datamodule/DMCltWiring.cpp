@@ -13,6 +13,7 @@
 #include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
+#include "DMCltDocumentsContext.h"
 #include "DMCltMenusContext.h"
 #include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
@@ -53,7 +54,7 @@ void TDMClt::WireCommands() {
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
   TLocalServerGateway::Of(*this).BindCommands();
-  BindDocumentCommands(*this);
+  BindDocumentCommands(DocumentsContextOf(*this));
   menus::BindSectionCommands(MenusContextOf(*this));
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });
