@@ -30,6 +30,7 @@
 #include "MainMessages.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "DMCltTabletContext.h"
 #include "tablet/LocalServerGateway.h"
 #include "documents/DocumentCommands.h"
 #include "registers/RegistersWindows.h"
@@ -49,7 +50,7 @@ QString messageDetail(const TMessage& m) { return QStringLiteral("wParam %1, lPa
 }  // namespace
 
 // --- requests of the appointment book and the local HTTP server library
-void TDMClt::HttpLocaleServizi(TMessage& m) { TLocalServerGateway::Of(*this).HttpLocaleServizi(m); }
+void TDMClt::HttpLocaleServizi(TMessage& m) { TLocalServerGateway::Of(TabletContextOf(*this)).HttpLocaleServizi(m); }
 void TDMClt::RicercaPerAgenda(TMessage& m) { FAgenda->RicercaPerAgenda(m); }
 void TDMClt::RicercaInfoPerAgenda(TMessage& m) { FAgenda->RicercaInfoPerAgenda(m); }
 void TDMClt::NuovaPazDaAgenda(TMessage& m) { FAgenda->NuovaPazDaAgenda(m); }

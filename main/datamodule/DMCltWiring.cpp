@@ -14,6 +14,8 @@
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
 #include "DMCltImagesContext.h"
+#include "DMCltDocumentsContext.h"
+#include "DMCltTabletContext.h"
 #include "DMCltMenusContext.h"
 #include "DMCltRegistersContext.h"
 #include "menus/SectionCommands.h"
@@ -53,8 +55,8 @@ void TDMClt::WireCommands() {
   transfer::BindCopySpostaCommands(*this);
   TProgramsGateway::Of(*this).BindCommands();
   modules::BindModuleCommands(*this);
-  TLocalServerGateway::Of(*this).BindCommands();
-  BindDocumentCommands(*this);
+  TLocalServerGateway::Of(TabletContextOf(*this)).BindCommands();
+  BindDocumentCommands(DocumentsContextOf(*this));
   menus::BindSectionCommands(MenusContextOf(*this));
   // The documents window: for the patient, or (tag 1) template management.
   BindCommand(cmd::ActionAnLettera, [this] { ActionAnLetteraExecute(Action(cmd::ActionAnLettera)->property("Tag").toInt()); });

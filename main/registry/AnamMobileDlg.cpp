@@ -26,6 +26,7 @@
 #include "LmError.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 
 namespace {
@@ -455,7 +456,7 @@ void TAnamMobileDlg::closeEvent(QCloseEvent* e) {
   }
   isDirty = false;
   // The test questionnaire offered meanwhile leaves the local data server.
-  tablet::CancellaQR(m_dm, QStringLiteral("testcodpers"));
+  tablet::CancellaQR(TabletContextOf(m_dm), QStringLiteral("testcodpers"));
   e->accept();
   QDialog::reject();
 }

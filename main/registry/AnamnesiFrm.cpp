@@ -32,6 +32,7 @@
 #include "LogFile.h"
 #include "documents/DocumentCommands.h"
 #include "patient/PatientAnamnesis.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 #include "Named.h"
 #include "Prompter.h"
@@ -213,7 +214,7 @@ TAnamnesiFrm::TAnamnesiFrm(QWidget* parent) : QDialog(parent) {
   // Dropping the tablet's pending data is the local data server's.
   connect(findChild<QLabel*>(QStringLiteral("LinkAnnullaMobile")), &QLabel::linkActivated, this, [this] {
     const QString badge = FieldText(dmshared::IBAn(*DMClt), "BADGE").trimmed();
-    if (!badge.isEmpty()) tablet::CancellaQR(*DMClt, badge);
+    if (!badge.isEmpty()) tablet::CancellaQR(TabletContextOf(*DMClt), badge);
     PanelQr->hide();
     PanelQrRed->show();
   });

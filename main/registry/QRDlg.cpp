@@ -27,6 +27,7 @@
 #include "patient/PatientAnamnesis.h"
 #include "patient/PatientSession.h"
 #include "programs/RestServerLibrary.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 
 namespace {
@@ -123,7 +124,7 @@ TQRDlg::TQRDlg(TDMClt& d, QWidget* parent) : QDialog(parent), dm(d) {
   BtnCancella->setObjectName(QStringLiteral("BtnCancella"));
   BtnCancella->setToolTip(QStringLiteral("Cancella i dati in linea"));
   connect(BtnCancella, &QPushButton::clicked, this, [this] {
-    if (!PanelGenerale->isVisibleTo(this) && !badgeOf(dm).isEmpty()) tablet::WithdrawOffer(dm, badgeOf(dm), -1);
+    if (!PanelGenerale->isVisibleTo(this) && !badgeOf(dm).isEmpty()) tablet::WithdrawOffer(TabletContextOf(dm), badgeOf(dm), -1);
     curTipo = -1;
     accept();
   });
@@ -171,7 +172,7 @@ TQRDlg::TQRDlg(TDMClt& d, QWidget* parent) : QDialog(parent), dm(d) {
     ui::information(QStringLiteral("Chiudere e riavvare questa finestra per rendere attiva la variazione"));
   });
   connect(ActCancellaTutti, &QAction::triggered, this, [this] {
-    tablet::DeleteAllInLine(dm);
+    tablet::DeleteAllInLine(TabletContextOf(dm));
     ui::information(QStringLiteral("Dati in linea cancellati"));
     if (Pages->currentIndex() == 1) RefreshInLinea();
   });
@@ -211,7 +212,7 @@ void TQRDlg::withdraw() {
   if (isLoading) return;
   if (curTipo == 0 || curTipo == 1 || curTipo == 3) {
     const QString badge = badgeOf(dm);
-    if (!badge.isEmpty()) tablet::WithdrawOffer(dm, badge, curTipo == 3 ? 1 : 0);
+    if (!badge.isEmpty()) tablet::WithdrawOffer(TabletContextOf(dm), badge, curTipo == 3 ? 1 : 0);
   }
   curTipo = -1;
 }
@@ -307,7 +308,7 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
       if (!isVisible()) exec();
       break;
     case 1: {
-      tablet::ServerAnamnesi(dm, dmshared::Patient(dm).CurId(), dbName, fullName, badge,
+      tablet::ServerAnamnesi(TabletContextOf(dm), dmshared::Patient(dm).CurId(), dbName, fullName, badge,
                              FieldText(dmshared::IBAn(dm), "SESSO"), FieldText(dmshared::IBAn(dm), "NOME"));
       if (auto* anam = qobject_cast<TAnamnesiFrm*>(AnamnesisState().AnamnesiFrm.data())) {
         anam->MostraQr(QrPicture, PageAddress, Link);
@@ -317,7 +318,7 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
       break;
     }
     case 2:
-      tablet::ServerAnamnesi(dm, -1, QStringLiteral("db.gdb"), QStringLiteral("Paziente di Test Anamnesi"),
+      tablet::ServerAnamnesi(TabletContextOf(dm), -1, QStringLiteral("db.gdb"), QStringLiteral("Paziente di Test Anamnesi"),
                              QStringLiteral("testcodpers"), QStringLiteral("F"), QStringLiteral("<Nome Paziente>"));
       if (!isVisible()) exec();
       break;
@@ -357,7 +358,7 @@ void TQRDlg::SceltaImmagini(int choice, bool restore) {
     LabelPagina->setText(anchor(PageAddress));
     if (server.LoadRestServerLibrary() > 0)
       tablet::ServerAnamnesi(
-          dm, dmshared::Patient(dm).CurId(),
+          TabletContextOf(dm), dmshared::Patient(dm).CurId(),
           dmshared::IBAn(dm)->database() ? dmshared::IBAn(dm)->database()->databaseName() : QString(),
           FieldText(dmshared::IBAn(dm), "ALL_COG"), badge, FieldText(dmshared::IBAn(dm), "SESSO"),
           FieldText(dmshared::IBAn(dm), "NOME"));
@@ -414,7 +415,7 @@ void TQRDlg::SceltaGenerale(int choice, bool restore) {
 }
 
 void TQRDlg::RefreshInLinea() {
-  const QList<tablet::TInLineRow> rows = tablet::InLineRows(dm);
+  const QList<tablet::TInLineRow> rows = tablet::InLineRows(TabletContextOf(dm));
   GridInLinea->setRowCount(0);
   static const QHash<int, QString> kinds{{0, QStringLiteral("Anamnesi")}, {1, QStringLiteral("Immagini")},
                                          {2, QStringLiteral("Documenti")}, {-2, QStringLiteral("Anmnesi firmata")}};
@@ -428,7 +429,7 @@ void TQRDlg::RefreshInLinea() {
     auto* canc = new QPushButton(QStringLiteral("Canc"), GridInLinea);
     canc->setToolTip(QStringLiteral("Elimina il paziente in linea"));
     connect(canc, &QPushButton::clicked, this, [this, row] {
-      tablet::DeleteInLineRow(dm, row.id, row.pc);
+      tablet::DeleteInLineRow(TabletContextOf(dm), row.id, row.pc);
       RefreshInLinea();
     });
     GridInLinea->setCellWidget(i, 4, canc);

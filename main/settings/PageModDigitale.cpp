@@ -29,6 +29,7 @@
 #include "SqlDataSet.h"
 #include "UserRegistry.h"
 #include "patient/PatientAnamnesis.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 
 using namespace settingsdlg;
@@ -130,7 +131,7 @@ TPageModDigitale::TPageModDigitale(TDMClt& dm, QWidget* parent) : QWidget(parent
     SaveModDigitale(Button17);
   }));
   connect(Button19, &QPushButton::clicked, this, guarded([this] {
-    const QString done = tablet::TestInvioDocTable(m_dm);
+    const QString done = tablet::TestInvioDocTable(TabletContextOf(m_dm));
     if (!done.isEmpty()) ui::information(done);
   }));
   ChoosePdf = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.pdf")); };

@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "Report.h"
 #include "ReportFormat.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 
 namespace {
@@ -100,7 +101,7 @@ void BM_InvioDocTable(benchmark::State& state) {
       ds::SqlDataSet row(file, dm.listTR[0].get());
       row.setSelectSQL("select * from ANAGRAFICA where CODICE_CLIENTE = 1");
       row.open();
-      tablet::InvioDocTable(dm, row, 0);
+      tablet::InvioDocTable(TabletContextOf(dm), row, 0);
       if (dm.listOpenJpeg) {
         for (const QString& f : *dm.listOpenJpeg) QFile::remove(f);
         dm.listOpenJpeg->clear();
@@ -113,7 +114,7 @@ void BM_InvioDocTable(benchmark::State& state) {
     row.setSelectSQL("select * from ANAGRAFICA where CODICE_CLIENTE = 1");
     row.open();
     state.ResumeTiming();
-    const QJsonObject r = tablet::InvioDocTable(dm, row, 0);
+    const QJsonObject r = tablet::InvioDocTable(TabletContextOf(dm), row, 0);
     state.PauseTiming();
     if (!r.value("doc").toBool()) {
       state.SkipWithError("documenti non preparati");

@@ -13,10 +13,7 @@
 #include <QPixmap>
 #include <QUrl>
 
-#include "Commands.h"
-#include "DMClt.h"
-#include "DMDialogs.h"
-#include "images/PictureWindowsLink.h"
+#include "DocumentsContext.h"
 #include "LmError.h"
 #include "DMCltFields.h"
 #include "DataSetModel.h"
@@ -44,46 +41,46 @@ struct WaitCursor {
 
 }  // namespace
 
-void UpdateDocumentCommands(TDMClt& dm) {
+void UpdateDocumentCommands(documents::TDocumentsContext& dm) {
   const bool patient = dm.CurId() > 0;
-  for (const char* n : {cmd::ActionQRDoc, cmd::ActionQRGen, cmd::ActionAnamQR})
+  for (const char* n : {"ActionQRDoc", "ActionQRGen", "ActionAnamQR"})
     dm.Action(QString::fromLatin1(n))->setEnabled(patient);
-  dm.Action(cmd::ActionImgQR)->setEnabled(patient && dm.Action(cmd::ActionImmagine)->isVisible());
+  dm.Action(QStringLiteral("ActionImgQR"))->setEnabled(patient && dm.Action(QStringLiteral("ActionImmagine"))->isVisible());
   bool linked = false;
-  if (patient && dm.IBDoc && dm.IBDoc->active() && !dm.IBDoc->isEmpty())
-    if (ds::Field* f = dm.IBDoc->findField(QStringLiteral("LINK"))) linked = !f->asString().trimmed().isEmpty();
-  dm.Action(cmd::ActionQRDocFin)->setEnabled(linked);
-  dm.Action(cmd::ActionDocEvidenza)->setEnabled(patient && dm.pazHasDocEv > 0);
+  if (patient && dm.Documents() && dm.Documents()->active() && !dm.Documents()->isEmpty())
+    if (ds::Field* f = dm.Documents()->findField(QStringLiteral("LINK"))) linked = !f->asString().trimmed().isEmpty();
+  dm.Action(QStringLiteral("ActionQRDocFin"))->setEnabled(linked);
+  dm.Action(QStringLiteral("ActionDocEvidenza"))->setEnabled(patient && dm.HighlightedDocuments() > 0);
 }
 
-void ActionDocEvidenzaExecute(TDMClt& dm) {
-  if (dm.pazHasDocEv >= 2 || !dm.IBDoc->active()) {
-    dm.ApriGestioneDocumenti(true, false);
+void ActionDocEvidenzaExecute(documents::TDocumentsContext& dm) {
+  if (dm.HighlightedDocuments() >= 2 || !dm.Documents()->active()) {
+    dm.OpenDocumentsWindow();
     return;
   }
-  dm.IBDoc->first();
-  bool found = !dm.IBDoc->isEmpty() && FieldText(dm.IBDoc, "EVIDENZIA") == QLatin1String("1");
-  if (!found) found = dm.IBDoc->locate(QStringLiteral("EVIDENZIA"), QStringLiteral("1"));
+  dm.Documents()->first();
+  bool found = !dm.Documents()->isEmpty() && FieldText(dm.Documents(), "EVIDENZIA") == QLatin1String("1");
+  if (!found) found = dm.Documents()->locate(QStringLiteral("EVIDENZIA"), QStringLiteral("1"));
   if (!found) {
-    dm.ApriGestioneDocumenti(true, false);
+    dm.OpenDocumentsWindow();
     return;
   }
   QString path;
   WaitCursor wait;
-  dm.ApriFilePdf(QString(), true, path);
+  dm.OpenDocumentFile(QString(), true, path);
 }
 
-void ActionDocVisualizzaExecute(TDMClt& dm) {
-  if (!dm.IBDoc->active() || dm.IBDoc->isEmpty()) return;
-  if (!FieldText(dm.IBDoc, "LINK").isEmpty()) {
+void ActionDocVisualizzaExecute(documents::TDocumentsContext& dm) {
+  if (!dm.Documents()->active() || dm.Documents()->isEmpty()) return;
+  if (!FieldText(dm.Documents(), "LINK").isEmpty()) {
     QString path;
     WaitCursor wait;
-    dm.ApriFilePdf(QString(), true, path);
+    dm.OpenDocumentFile(QString(), true, path);
     return;
   }
-  const QByteArray rtf = dm.IBDoc->fieldByName(QStringLiteral("RTF")).asBytes();
+  const QByteArray rtf = dm.Documents()->fieldByName(QStringLiteral("RTF")).asBytes();
   if (rtf.trimmed().isEmpty()) {
-    ds::Field* scan = dm.IBDoc->findField(QStringLiteral("SCANDOC"));
+    ds::Field* scan = dm.Documents()->findField(QStringLiteral("SCANDOC"));
     if (!scan || scan->isNull()) return;
     ScanDocViewer()(scan->asBytes());
     return;
@@ -91,21 +88,21 @@ void ActionDocVisualizzaExecute(TDMClt& dm) {
   RtfViewer()(rtf);
 }
 
-void ActionDocApriCartellaExecute(TDMClt& dm) {
-  if (!dm.IBDoc->active() || dm.IBDoc->isEmpty()) return;
-  const QString link = FieldText(dm.IBDoc, "LINK");
+void ActionDocApriCartellaExecute(documents::TDocumentsContext& dm) {
+  if (!dm.Documents()->active() || dm.Documents()->isEmpty()) return;
+  const QString link = FieldText(dm.Documents(), "LINK");
   if (link.isEmpty()) return;
   if (link.startsWith(QLatin1Char('-'))) {
     ui::information(QStringLiteral("Il file è su ftp. Impossibile visualizzare la cartella"));
     return;
   }
   QString path;
-  if (!dm.ApriFilePdf(link, false, path) || path.isEmpty()) return;
+  if (!dm.OpenDocumentFile(link, false, path) || path.isEmpty()) return;
   // The desktop's file manager shows the folder that holds the file.
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-void ActionDocFileAddExecute(TDMClt& dm) {
+void ActionDocFileAddExecute(documents::TDocumentsContext& dm) {
   // an open supplier invoice editor or movements dialog refuses first (it throws) and
   // takes the stored document; the movements have documents of their own, no patient
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
@@ -113,29 +110,29 @@ void ActionDocFileAddExecute(TDMClt& dm) {
   if (invoice) invoice.canAcquire();
   QString file = ui::openFileName(QString(), QStringLiteral("Documenti (*.pdf *.doc *.jpg *.xls *.txt);;Tutti i file (*)"));
   if (file.isEmpty()) return;
-  dm.salvadocumento(file, true, 0);
+  dm.StoreDocument(file);
   if (invoice) invoice.stored();
 }
 
 // "Scansione": the scanning dialog writes a PDF in the temporary folder, which is
 // stored as a document of the patient (or of the supplier invoice being edited);
 // the temporary file goes in every case.
-void ActionDocScanExecute(TDMClt& dm) {
+void ActionDocScanExecute(documents::TDocumentsContext& dm) {
   const money::TSupplierInvoiceDocHooks& invoice = money::OpenSupplierInvoiceHooks();
   if (dm.CurId() <= 0 && !invoice.documents) return;
   if (invoice) invoice.canAcquire();
-  QString name = dm.NomeAutoSalvataggio(false);  // a stored form: either separator
+  QString name = dm.AutoSaveName();  // a stored form: either separator
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString target = QDir(QDir::tempPath()).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
   const auto removeTarget = qScopeGuard([target] { QFile::remove(target); });
-  if (!PictureWindowsLink().ScanDoc(nullptr, target) || !QFileInfo::exists(target)) return;
+  if (!dm.ScanDocument(target) || !QFileInfo::exists(target)) return;
   QString path = target;
-  const int iddoc = dm.salvadocumento(path, true, 0);
+  const int iddoc = dm.StoreDocument(path);
   if (invoice) {
     invoice.stored();
     return;
   }
-  ds::DataSet* doc = dm.IBDoc;
+  ds::DataSet* doc = dm.Documents();
   if (iddoc <= 0 || !doc || !doc->active() || !doc->locate(QStringLiteral("IDDOC"), iddoc)) return;
   try {
     doc->edit();
@@ -148,7 +145,7 @@ void ActionDocScanExecute(TDMClt& dm) {
   }
 }
 
-void BindDocumentCommands(TDMClt& dm) {
+void BindDocumentCommands(documents::TDocumentsContext& dm) {
   const struct {
     const char* name;
     const char* text;
@@ -157,42 +154,42 @@ void BindDocumentCommands(TDMClt& dm) {
                   {"ActionDocVisualizza", "Visualizza"}, {"ActionDocApriCartella", "..."}};
   for (const auto& c : captions)
     if (dm.Action(QString::fromLatin1(c.name))->text().isEmpty()) dm.Action(QString::fromLatin1(c.name))->setText(QString::fromUtf8(c.text));
-  dm.Action(cmd::ActionDocApriCartella)->setToolTip(QStringLiteral("Apri Cartella File"));
-  dm.BindCommand(cmd::ActionDoc, [&dm] { dm.ApriGestioneDocumenti(true, false); });
-  dm.BindCommand(cmd::ActionDocEvidenza, [&dm] { ActionDocEvidenzaExecute(dm); });
-  dm.BindCommand(cmd::ActionDocFileAdd, [&dm] { ActionDocFileAddExecute(dm); });
-  dm.BindCommand(cmd::ActionDocScan, [&dm] { ActionDocScanExecute(dm); });
-  dm.BindCommand(cmd::ActionDocVisualizza, [&dm] { ActionDocVisualizzaExecute(dm); });
-  dm.BindCommand(cmd::ActionDocApriCartella, [&dm] { ActionDocApriCartellaExecute(dm); });
+  dm.Action(QStringLiteral("ActionDocApriCartella"))->setToolTip(QStringLiteral("Apri Cartella File"));
+  dm.BindCommand("ActionDoc", [&dm] { dm.OpenDocumentsWindow(); });
+  dm.BindCommand("ActionDocEvidenza", [&dm] { ActionDocEvidenzaExecute(dm); });
+  dm.BindCommand("ActionDocFileAdd", [&dm] { ActionDocFileAddExecute(dm); });
+  dm.BindCommand("ActionDocScan", [&dm] { ActionDocScanExecute(dm); });
+  dm.BindCommand("ActionDocVisualizza", [&dm] { ActionDocVisualizzaExecute(dm); });
+  dm.BindCommand("ActionDocApriCartella", [&dm] { ActionDocApriCartellaExecute(dm); });
 }
 
-void FirmaDocumentoDevice(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
-  TQuorDevice& device = dm.QuorDevice();
+void FirmaDocumentoDevice(documents::TDocumentsContext& dm, QWidget* owner, QObject* picture, QObject* control) {
+  TQuorDevice& device = dm.SignatureDevice();
   if (!device.isdevice()) throw lm::Error(QStringLiteral("Nessun device di acquisizione configurato"));
   if (!device.UseWacom) {
     device.FirmaDocumento(owner, picture, control);
     return;
   }
   // The tablet application signs a PDF: produced now, not printed.
-  const int savePdf = dm.savePdfReport, client = dm.GeneraClientFirma;
-  dm.savePdfReport = 1;
-  dm.GeneraClientFirma = 1;
-  QAction* pdf = dm.Action(cmd::ActionStampaPdf);
+  const int savePdf = dm.SavePdfReport(), client = dm.SignatureClient();
+  dm.SavePdfReport() = 1;
+  dm.SignatureClient() = 1;
+  QAction* pdf = dm.Action(QStringLiteral("ActionStampaPdf"));
   struct Restore {
-    TDMClt& dm;
+    documents::TDocumentsContext& dm;
     QAction* pdf;
     int savePdf, client;
     ~Restore() {
       pdf->setProperty("Tag", 1);
-      dm.savePdfReport = savePdf;
-      dm.GeneraClientFirma = client;
+      dm.SavePdfReport() = savePdf;
+      dm.SignatureClient() = client;
     }
   } restore{dm, pdf, savePdf, client};
   pdf->setProperty("Tag", 2);
   pdf->trigger();
 }
 
-QByteArray FirmaDocumentoDevicePng(TDMClt& dm, QWidget* owner, QObject* picture, QObject* control) {
+QByteArray FirmaDocumentoDevicePng(documents::TDocumentsContext& dm, QWidget* owner, QObject* picture, QObject* control) {
   const qint64 before = picture->property("pixmap").value<QPixmap>().cacheKey();
   try {
     FirmaDocumentoDevice(dm, owner, picture, control);

@@ -2,7 +2,7 @@
 // The FTP image store: the background download thread and what a caller hands
 // it. The data module's entry points (TDMClt::ConnettiServerFtp, FtpScaricaFile,
 // StopFtpThumbLoading, PutFileOnFtpStore) are in DMClt.h; their bodies in
-// FtpStore.cpp.
+// DMCltFtpStore.cpp.
 //
 // Threads: the transfer thread uses a client of its own, never the data
 // module's; progress, the display step and the end event run on the main
@@ -78,7 +78,7 @@ class FtpClient;
 class TFtpPutThread : public QThread {
   Q_OBJECT
 public:
-  // Empty host, user, password or a port 0 take the data module's FTP settings.
+  // The server's settings, copied (the data module fills in its own for a client without).
   TFtpPutThread(const QString& usr, const QString& pwd, const QString& host, int port);
   ~TFtpPutThread() override;
 
@@ -94,6 +94,8 @@ public:
   // Local files whose upload is running or failed: a cache copy that is the
   // only one. Thumbnail records never delete these.
   static bool Unconfirmed(const QString& localFile);
+  // Lists a local file as such (on) from the moment its upload is decided, or no longer.
+  static void MarkUnconfirmed(const QString& localFile, bool on);
   // Waits (at most ms) until every upload thread has ended; true when none runs.
   static bool WaitAll(int ms);
 

@@ -7,13 +7,9 @@
 #include <QMetaObject>
 
 #include "AlertWindow.h"
-#include "CloudLink.h"
-#include "Commands.h"
-#include "DMClt.h"
 #include "LmError.h"
 #include "DMCltFields.h"
 #include "DMDialogs.h"
-#include "DMMain.h"
 #include "DMTableSql.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -24,12 +20,11 @@
 #include "LogFile.h"
 #include "MainMessages.h"
 #include "SqlDataSet.h"
+#include "TabletContext.h"
 #include "TabletOffers.h"
 #include "ThreadGdb.h"
 #include "letters/DocumentsWindow.h"
-#include "money/Money.h"
 #include "patient/PatientAnamnesis.h"
-#include "patient/PatientSession.h"
 #include "programs/RestServerLibrary.h"
 
 namespace {
@@ -47,8 +42,8 @@ QJsonObject answer(const QString& message) {
   return QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("doc"), false}};
 }
 
-void alert(TDMClt& dm, const QString& caption, const QString& text) {
-  if (ui::AlertWindow* w = dm.dxAlertWindowManager1->Show(caption, text, 1)) w->RemoveButtons();
+void alert(tablet::TTabletContext& dm, const QString& caption, const QString& text) {
+  if (ui::AlertWindow* w = dm.Alerts()->Show(caption, text, 1)) w->RemoveButtons();
 }
 
 // Numbers from the tablet come as JSON numbers or texts; anything else is none.
@@ -101,22 +96,22 @@ bool MergeTabletField(ds::DataSet& row, const QJsonObject& in, const QString& ke
   return true;
 }
 
-TLocalServerGateway::TLocalServerGateway(TDMClt& d) : QObject(&d), dm(d) {
+TLocalServerGateway::TLocalServerGateway(tablet::TTabletContext& context) : QObject(&context.Owner()), dm(context) {
   setObjectName(QStringLiteral("LocalServerGateway"));
 }
 
-TLocalServerGateway& TLocalServerGateway::Of(TDMClt& dm) {
-  if (auto* g = dm.findChild<TLocalServerGateway*>(QStringLiteral("LocalServerGateway"), Qt::FindDirectChildrenOnly))
+TLocalServerGateway& TLocalServerGateway::Of(tablet::TTabletContext& dm) {
+  if (auto* g = dm.Owner().findChild<TLocalServerGateway*>(QStringLiteral("LocalServerGateway"), Qt::FindDirectChildrenOnly))
     return *g;
   return *new TLocalServerGateway(dm);
 }
 
 void TLocalServerGateway::send(quint64 to, const QString& text) {
-  if (to) ipc::SendTextMessage(ipc::HWND(to), MsgHttpLocaleServiziId, 0, text);
+  if (to) ipc::SendTextMessage(ipc::HWND(to), dm.LocalServerMessage(), 0, text);
 }
 
 void TLocalServerGateway::ActionHttpStartExecute() {
-  TRestServerLibrary& server = TRestServerLibrary::Of(dm);
+  TRestServerLibrary& server = TRestServerLibrary::Of(dm.Owner());
   if (server.LoadRestServerLibrary() > 0) server.StartServer();
 }
 
@@ -131,7 +126,7 @@ void TLocalServerGateway::HttpLocaleServizi(TMessage& m) {
         OpenQuoteDialog()->VerificaFirmaTablet(text);
       else if (QObject* anam = AnamnesisState().AnamnesiFrm)
         QMetaObject::invokeMethod(anam, "VerificaFirmaTablet", Q_ARG(QString, text));
-      else if (IRegFatDialog* fat = dm.Money().OpenInvoiceDialog())
+      else if (IRegFatDialog* fat = dm.OpenInvoiceDialog())
         fat->VerificaFirmaTablet(text);
       else if (IDocumentsWindow* docs = OpenDocumentsWindow())
         docs->VerificaFirmaTablet(text);
@@ -157,14 +152,11 @@ void TLocalServerGateway::HttpLocaleServizi(TMessage& m) {
 }
 
 QString TLocalServerGateway::DatabaseOfIndex(qint64 k) {
-  if (dm.listDB.empty()) {
-    dm.OpenArchiveList(QStringLiteral("0"));
-    if (!dm.listDB.empty()) dm.SetCurIdFile(0);
-  }
-  if (dm.listDB.empty()) return QString();
+  if (dm.DataFileCount() == 0) dm.OpenDefaultDataFiles();
+  if (dm.DataFileCount() == 0) return QString();
   // an index outside the list (negative ones too) means file 0
-  const size_t i = k >= 0 && size_t(k) < dm.listDB.size() ? size_t(k) : 0;
-  return dm.listDB[i]->databaseName();
+  const int i = k >= 0 && k < dm.DataFileCount() ? int(k) : 0;
+  return dm.DataFile(i)->databaseName();
 }
 
 QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64 answerTo) {
@@ -174,14 +166,14 @@ QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64
   if (!cf.isEmpty()) {
     TRicercaCF search;
     search.CF = cf;
-    for (auto& d : dm.listDB) search.listdatabase.push_back(d.get());
+    for (int f = 0; f < dm.DataFileCount(); ++f) search.listdatabase.push_back(dm.DataFile(f));
     search.Execute();
     files = search.idf;
   }
   QJsonObject first;
   if (files.isEmpty()) {
     const std::optional<qint64> idfile = integer(in.value(QStringLiteral("idfile")));
-    if (!idfile || *idfile < 0 || size_t(*idfile) >= dm.listDB.size()) {
+    if (!idfile || *idfile < 0 || *idfile >= dm.DataFileCount()) {
       first = answer(QStringLiteral("KO Archivio non valido"));
       send(answerTo, compact(first));
       return first;
@@ -195,18 +187,18 @@ QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64
   const QString nome = in.value(QStringLiteral("nome")).toString().trimmed();
   for (int n = 0; n < files.size(); ++n) {
     const int i = files[n];
-    ds::SqlDataSet row(dm.listDB[size_t(i)].get(), dm.listTR[size_t(i)].get());
+    ds::SqlDataSet row(dm.DataFile(i), dm.DataFileTransaction(i));
     try {
-      db::Database* file = dm.listDB[size_t(i)].get();
+      db::Database* file = dm.DataFile(i);
       if (!file->connected()) file->open();
-      dm.listTR[size_t(i)]->startIfNeeded();
+      dm.DataFileTransaction(i)->startIfNeeded();
       // the fiscal code is bound, never pasted into the statement
       row.setSelectSQL(cf.isEmpty() ? QStringLiteral("select * from anagrafica where 1 = 0")
                                     : QStringLiteral("select * from anagrafica where cf = :CF"));
       MakeTableWritable(row, QStringLiteral("ANAGRAFICA"));
       row.setCommitOnPost(false);
-      row.onNewRecord = [this](ds::DataSet& d) { dm.IBANNewRecord(d); };
-      row.beforePost = [this](ds::DataSet& d) { dm.IBANBeforePost(d); };
+      row.onNewRecord = [this](ds::DataSet& d) { dm.PatientNewRecord(d); };
+      row.beforePost = [this](ds::DataSet& d) { dm.PatientBeforePost(d); };
       if (!cf.isEmpty()) row.setParam(QStringLiteral("CF"), cf);
       row.open();
       row.setTag(0);
@@ -215,16 +207,16 @@ QJsonObject TLocalServerGateway::RegistraPaziente(const QJsonObject& in, quint64
         row.setTag(1);
       }
       for (const QString& key : TabletRegistryKeys()) MergeTabletField(row, data, key);
-      dm.Patient().AggiornaEta(&row);
+      dm.UpdateAge(row);
       if (row.state() != ds::State::Browse) {
         if (FieldInt(&row, "CLI_FOR") != 0) row.fieldByName(QStringLiteral("CLI_FOR")).setValue(0);
         row.post();
       }
-      dm.listTR[size_t(i)]->commitRetaining();
+      dm.DataFileTransaction(i)->commitRetaining();
       const int code = FieldInt(&row, "CODICE_CLIENTE");
       if (in.value(QStringLiteral("curanimbus")).toBool()) {
         try {
-          CloudLink().RegistraDaModDig(code, row, QString(), QString());
+          dm.RegisterOnCloud(code, row);
         } catch (...) {
           // the registration on the cloud is a courtesy: the patient is stored
         }
@@ -268,12 +260,12 @@ struct WebLogRow {
 };
 
 // The tablet row (TIPO_LOG -1 to -4) of that ID_WEBLOG; none when missing.
-std::optional<WebLogRow> findRow(TDMClt& dm, const QString& idWeblog) {
+std::optional<WebLogRow> findRow(tablet::TTabletContext& dm, const QString& idWeblog) {
   const QDateTime id = QDateTime::fromString(idWeblog, Qt::ISODateWithMs);
   if (!id.isValid()) return std::nullopt;
-  db::Transaction tr(dm.IBDatabaseConfig);
+  db::Transaction tr(dm.ConfigurationDatabase());
   tr.start();
-  db::Query q(dm.IBDatabaseConfig, &tr);
+  db::Query q(dm.ConfigurationDatabase(), &tr);
   q.setSQL(QStringLiteral("select ID_WEBLOG, CAMPO_MEMO from WEBLOG where ID_WEBLOG = :ID and TIPO_LOG in (-1,-2,-3,-4)"));
   q.bind(QStringLiteral("ID"), id);
   q.execute();
@@ -284,11 +276,11 @@ std::optional<WebLogRow> findRow(TDMClt& dm, const QString& idWeblog) {
   return r;
 }
 
-void updateRow(TDMClt& dm, const QVariant& id, const QString& sql, int tipo = 0) {
-  db::Transaction tr(dm.IBDatabaseConfig);
+void updateRow(tablet::TTabletContext& dm, const QVariant& id, const QString& sql, int tipo = 0) {
+  db::Transaction tr(dm.ConfigurationDatabase());
   tr.setDefaultAction(db::TxAction::Rollback);
   tr.start();
-  db::Query q(dm.IBDatabaseConfig, &tr);
+  db::Query q(dm.ConfigurationDatabase(), &tr);
   q.setSQL(sql);
   q.bind(QStringLiteral("ID"), id);
   if (sql.contains(QLatin1String(":TIPO"))) q.bind(QStringLiteral("TIPO"), tipo);
@@ -328,7 +320,7 @@ void TLocalServerGateway::TabletDocumentsSigned(const QString& json) {
   const QString documento = signedDoc.value(QStringLiteral("documento")).toString();
   const bool money = documento == QLatin1String("Preventivo") || documento == QLatin1String("Fattura");
   const QString nick = o.value(QStringLiteral("nickname")).toString();
-  IRegFatDialog* invoice = dm.Money().OpenInvoiceDialog();
+  IRegFatDialog* invoice = dm.OpenInvoiceDialog();
   QString text;
   if (!money)
     text = QStringLiteral(" sta firmando dei documenti. Alla fine generare i pdf rientrando nei documenti del paziente");
@@ -354,13 +346,13 @@ void TLocalServerGateway::TabletDocumentsSigned(const QString& json) {
 QString TLocalServerGateway::QrDocumentsJson(bool openMoneyDocument) {
   QString text;
   if (!openMoneyDocument) {
-    dm.ReportToJpg(text);
+    dm.CurrentDocumentJpg(text);
   } else {
     // the open invoice, else the quote, rendered with the current report
-    const QString name = dm.Money().OpenInvoiceDialog() ? QStringLiteral("Fattura") : QStringLiteral("Preventivo");
-    if (dm.frxReport) {
+    const QString name = dm.OpenInvoiceDialog() ? QStringLiteral("Fattura") : QStringLiteral("Preventivo");
+    if (rpt::Report* report = dm.CurrentReport()) {
       json::Array list = json::Array::New();
-      list.append(dm.doEsportajpg(name, false, true, name, dm.frxReport, dm.IBAn, nullptr));
+      list.append(dm.ExportJpg(name, false, true, name, report, dm.PatientRow(), nullptr));
       text = json::write(list);
     }
   }
@@ -376,7 +368,7 @@ void TLocalServerGateway::BindCommands() {
     if (a->text().isEmpty()) a->setText(QString::fromUtf8(text));
     if (hint && a->toolTip() == a->text()) a->setToolTip(QString::fromUtf8(hint));
   };
-  dm.BindCommand(cmd::ActionHttpStart, [this] { ActionHttpStartExecute(); });
+  dm.BindCommand("ActionHttpStart", [this] { ActionHttpStartExecute(); });
   const struct {
     const char* name;
     const char* text;
@@ -394,7 +386,7 @@ void TLocalServerGateway::BindCommands() {
     dm.BindCommand(c.name, [kind] { tablet::ShowQr(kind); });
   }
   auto documents = [this](bool money) {
-    if (!dm.CanMeSavePdf()) {
+    if (!dm.CanSavePdf()) {
       ui::information(QStringLiteral("Abilitare la memorizzazione dei documenti in Pdf dalla configurazione Documenti"));
       return;
     }
@@ -404,7 +396,7 @@ void TLocalServerGateway::BindCommands() {
   caption("ActionQRDocFin", "QR Doc", "Mostra il documento sul Mobile");
   caption("ActionQRPrev", "QR", "Mostra il documento su mobile");
   for (const char* n : {"ActionQRDoc", "ActionQRDocFin", "ActionQRPrev"}) dm.Action(QString::fromLatin1(n))->setProperty("Tag", 7);
-  dm.BindCommand(cmd::ActionQRDoc, [documents] { documents(false); });
-  dm.BindCommand(cmd::ActionQRDocFin, [documents] { documents(false); });
-  dm.BindCommand(cmd::ActionQRPrev, [documents] { documents(true); });
+  dm.BindCommand("ActionQRDoc", [documents] { documents(false); });
+  dm.BindCommand("ActionQRDocFin", [documents] { documents(false); });
+  dm.BindCommand("ActionQRPrev", [documents] { documents(true); });
 }

@@ -2,16 +2,18 @@
 // The data module's side of the practice's local data server (tablets and
 // phones): the requests the server library sends to the main window
 // (MSGHttpLocaleServizi), the tablet events of WEBLOG, and the start command.
-// Made once by the data module as its child; Of(dm) finds it.
+// Made once per context as a child of its owner; Of(context) finds it.
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 
-class TDMClt;
 class IRegPrevDialog;
 struct TMessage;
 namespace ds {
 class DataSet;
+}
+namespace tablet {
+class TTabletContext;
 }
 
 // The quote dialog while it is open (set by the quote command); nullptr when none.
@@ -27,8 +29,8 @@ const QStringList& TabletRegistryKeys();
 class TLocalServerGateway : public QObject {
   Q_OBJECT
 public:
-  explicit TLocalServerGateway(TDMClt& dm);
-  static TLocalServerGateway& Of(TDMClt& dm);
+  explicit TLocalServerGateway(tablet::TTabletContext& context);
+  static TLocalServerGateway& Of(tablet::TTabletContext& context);
 
   // MSGHttpLocaleServizi: 1000 patient from a tablet, 1001 event, any other kind
   // the database of a data-file index.
@@ -51,5 +53,5 @@ public:
 
 private:
   void send(quint64 to, const QString& text);
-  TDMClt& dm;
+  tablet::TTabletContext& dm;
 };

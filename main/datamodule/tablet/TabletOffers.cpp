@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "DMClt.h"
 #include "LmError.h"
 #include "DMCltFields.h"
 #include "DMTableSql.h"
@@ -14,6 +13,7 @@
 #include "Prompter.h"
 #include "Report.h"
 #include "SqlDataSet.h"
+#include "TabletContext.h"
 #include "dbNameUtils.h"
 #include "programs/RestServerLibrary.h"
 
@@ -29,8 +29,8 @@ const QString kWelcome = QStringLiteral(
 
 // One transaction of the configuration database: committed, or rolled back when it throws.
 template <typename F>
-void onConfig(TDMClt& dm, F&& work) {
-  db::Transaction tr(dm.IBDatabaseConfig);
+void onConfig(TTabletContext& dm, F&& work) {
+  db::Transaction tr(dm.ConfigurationDatabase());
   tr.setDefaultAction(db::TxAction::Rollback);
   tr.start();
   work(tr);
@@ -87,18 +87,18 @@ QString DataFileLabel(int number, const QString& path) {
   return n + path.left(15) + QStringLiteral(".....") + path.mid(std::max(0, cut - 5));
 }
 
-void ServerAnamnesi(TDMClt& dm, int id, const QString& databaseName, const QString& fullName, const QString& badge,
+void ServerAnamnesi(TTabletContext& dm, int id, const QString& databaseName, const QString& fullName, const QString& badge,
                     const QString& sex, const QString& firstName) {
   // 1., 2. the question list and the welcome text of row 26
   onConfig(dm, [&](db::Transaction& tr) {
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("select STRUCT_1, STRUCT_2 from IMP_MODULE where ID = 26"));
     q.execute();
     const bool exists = q.next();
     const QByteArray list = exists ? q.value(0).asBytes() : QByteArray();
     const QByteArray welcome = exists ? q.value(1).asBytes() : QByteArray();
     q.close();
-    db::Query w(dm.IBDatabaseConfig, &tr);
+    db::Query w(dm.ConfigurationDatabase(), &tr);
     if (list.trimmed().isEmpty()) {
       QFile stock(settings::programFolder() + QStringLiteral("/anamnesi.json"));
       if (!stock.open(QIODevice::ReadOnly))
@@ -115,20 +115,20 @@ void ServerAnamnesi(TDMClt& dm, int id, const QString& databaseName, const QStri
     }
   });
   // 3.
-  TRestServerLibrary& server = TRestServerLibrary::Of(dm);
+  TRestServerLibrary& server = TRestServerLibrary::Of(dm.Owner());
   if (server.LoadRestServerLibrary() <= 0) return;
   server.StartServerAnamnesi(id, databaseName, ResolveThisHost().name, fullName, badge, sex, firstName);
 }
 
-void ServerDoc(TDMClt& dm, int idpaz, const QString& databaseName, const QString& documents, const QString& badge,
+void ServerDoc(TTabletContext& dm, int idpaz, const QString& databaseName, const QString& documents, const QString& badge,
                const QString& pazName) {
-  TRestServerLibrary& server = TRestServerLibrary::Of(dm);
+  TRestServerLibrary& server = TRestServerLibrary::Of(dm.Owner());
   if (server.LoadRestServerLibrary() <= 0) return;
   server.StartServerDoc(idpaz, databaseName, ResolveThisHost().name, pazName, badge, documents);
 }
 
-void CancellaQR(TDMClt& dm, const QString& badge) {
-  TRestServerLibrary& server = TRestServerLibrary::Of(dm);
+void CancellaQR(TTabletContext& dm, const QString& badge) {
+  TRestServerLibrary& server = TRestServerLibrary::Of(dm.Owner());
   if (badge == kTestBadge) {
     server.CancellaDati(badge);  // only when already loaded
     return;
@@ -136,10 +136,10 @@ void CancellaQR(TDMClt& dm, const QString& badge) {
   if (server.LoadRestServerLibrary() > 0) server.CancellaDati(badge);
 }
 
-QList<TInLineRow> InLineRows(TDMClt& dm) {
+QList<TInLineRow> InLineRows(TTabletContext& dm) {
   QList<TInLineRow> rows;
   onConfig(dm, [&](db::Transaction& tr) {
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("select ID_WEBLOG,PC,ACTION_LOG,NICKNAME, CAMPO_MEMO,TIPO_LOG\n"
                             "from weblog where tipo_log in (-1,-2,-3,-4)"));
     q.execute();
@@ -150,9 +150,9 @@ QList<TInLineRow> InLineRows(TDMClt& dm) {
   return rows;
 }
 
-void DeleteInLineRow(TDMClt& dm, const QVariant& id, const QString& pc) {
+void DeleteInLineRow(TTabletContext& dm, const QVariant& id, const QString& pc) {
   onConfig(dm, [&](db::Transaction& tr) {
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("delete from WEBLOG where ID_WEBLOG = :ID and PC = :PC"));
     q.bind(QStringLiteral("ID"), id);
     q.bind(QStringLiteral("PC"), pc);
@@ -160,10 +160,10 @@ void DeleteInLineRow(TDMClt& dm, const QVariant& id, const QString& pc) {
   });
 }
 
-void WithdrawOffer(TDMClt& dm, const QString& badge, int action) {
+void WithdrawOffer(TTabletContext& dm, const QString& badge, int action) {
   const QString pc = ResolveThisHost().name.left(25);
   onConfig(dm, [&](db::Transaction& tr) {
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("delete from WEBLOG where TIPO_LOG = -1 and BADGE = :BADGE and PC = :PC") +
              (action >= 0 ? QStringLiteral(" and ACTION_LOG = :A") : QString()));
     q.bind(QStringLiteral("BADGE"), badge);
@@ -173,23 +173,23 @@ void WithdrawOffer(TDMClt& dm, const QString& badge, int action) {
   });
 }
 
-void DeleteAllInLine(TDMClt& dm) {
+void DeleteAllInLine(TTabletContext& dm) {
   onConfig(dm, [&](db::Transaction& tr) {
-    db::Query q(dm.IBDatabaseConfig, &tr);
+    db::Query q(dm.ConfigurationDatabase(), &tr);
     q.setSQL(QStringLiteral("delete from WEBLOG where tipo_log = -1"));
     q.execute();
   });
 }
 
-QJsonObject InvioDocTable(TDMClt& dm, ds::SqlDataSet& row, int indexfile) {
+QJsonObject InvioDocTable(TTabletContext& dm, ds::SqlDataSet& row, int indexfile) {
   // 1.
   const QString badge = FieldText(&row, "BADGE");
   QJsonObject result{{QStringLiteral("message"), badge}, {QStringLiteral("doc"), false}};
   // 2. the tablet settings
-  if (dm.IBModulDig->active()) dm.IBModulDig->close();  // read as stored now
-  dm.IBModulDig->open();
+  if (dm.DigitalFormsSettings()->active()) dm.DigitalFormsSettings()->close();  // read as stored now
+  dm.DigitalFormsSettings()->open();
   const QJsonObject settings =
-      QJsonDocument::fromJson(dm.IBModulDig->isEmpty() ? QByteArray() : dm.IBModulDig->fieldByName(QStringLiteral("STRUCT_1")).asBytes())
+      QJsonDocument::fromJson(dm.DigitalFormsSettings()->isEmpty() ? QByteArray() : dm.DigitalFormsSettings()->fieldByName(QStringLiteral("STRUCT_1")).asBytes())
           .object();
   const QJsonArray docs = settings.value(QStringLiteral("doc")).toArray();
   if (docs.isEmpty()) return result;
@@ -197,16 +197,16 @@ QJsonObject InvioDocTable(TDMClt& dm, ds::SqlDataSet& row, int indexfile) {
   const QString reportName = settings.value(QStringLiteral("Report")).toString().trimmed();
   if (reportName.isEmpty()) throw lm::Error(QStringLiteral("Impostazioni report per tablet non impostata"));
   rpt::Report report;
-  dm.CaricaTipoReport(&report, QStringLiteral("Lettere"), reportName);
+  dm.LoadReport(&report, QStringLiteral("Lettere"), reportName);
   const bool firmaDoc = settings.value(QStringLiteral("FirmaDoc")).toBool();
   // 4. the patient's documents on his data file, as the to-issue documents are kept
-  db::Database* file = dm.listDB.at(size_t(indexfile)).get();
+  db::Database* file = dm.DataFile(indexfile);
   ds::SqlDataSet rows(file, row.transaction());
   rows.setSelectSQL(QStringLiteral("Select * from DOCUMENTI where codice_cliente = :codice_cliente"));
   MakeTableWritable(rows, QStringLiteral("DOCUMENTI"));
   rows.setCommitOnPost(false);
-  rows.beforePost = dm.IBDocTemp->beforePost;
-  rows.afterPost = dm.IBDocTemp->afterPost;
+  rows.beforePost = dm.DocumentsToIssue()->beforePost;
+  rows.afterPost = dm.DocumentsToIssue()->afterPost;
   const int code = FieldInt(&row, "CODICE_CLIENTE");
   rows.setParam(QStringLiteral("codice_cliente"), code);
   rows.open();
@@ -216,12 +216,12 @@ QJsonObject InvioDocTable(TDMClt& dm, ds::SqlDataSet& row, int indexfile) {
     try {
       const int guid = int(v.toObject().value(QStringLiteral("guid")).toDouble());
       const int before = rows.recordCount();
-      dm.AggiungiDocEmettere(guid, false, code, &rows);
+      dm.AddDocumentToIssue(guid, code, &rows);
       if (rows.recordCount() == before) continue;  // already there, or no such template
       const QString titolo = FieldText(&rows, "TITOLO");
       json::Object doc = FieldInt(&rows, "ICONA") == -5
-                             ? dm.doEsportajpg(FieldText(&rows, "LINK"), true, false, titolo, nullptr, nullptr, nullptr)
-                             : dm.doEsportajpg(titolo, false, firmaDoc, titolo, &report, &row, &rows);
+                             ? dm.ExportJpg(FieldText(&rows, "LINK"), true, false, titolo, nullptr, nullptr, nullptr)
+                             : dm.ExportJpg(titolo, false, firmaDoc, titolo, &report, &row, &rows);
       QJsonObject o = QJsonDocument::fromJson(json::write(doc).toUtf8()).object();
       if (FieldInt(&rows, "ICONA") != -5) o.insert(QStringLiteral("iddoc"), FieldInt(&rows, "IDDOC"));
       list.append(o);
@@ -238,12 +238,12 @@ QJsonObject InvioDocTable(TDMClt& dm, ds::SqlDataSet& row, int indexfile) {
   return result;
 }
 
-QString TestInvioDocTable(TDMClt& dm) {
-  if (dm.listDB.empty()) return QString();
-  db::Database* file = dm.listDB.front().get();
+QString TestInvioDocTable(TTabletContext& dm) {
+  if (dm.DataFileCount() == 0) return QString();
+  db::Database* file = dm.DataFile(0);
   if (!file->connected()) file->open();
-  dm.listTR.front()->startIfNeeded();
-  ds::SqlDataSet row(file, dm.listTR.front().get());
+  dm.DataFileTransaction(0)->startIfNeeded();
+  ds::SqlDataSet row(file, dm.DataFileTransaction(0));
   row.setSelectSQL(QStringLiteral("Select first 1 * from anagrafica where cli_for = 0 order by cognome"));
   row.open();
   if (row.isEmpty()) return QString();

@@ -9,13 +9,14 @@
 #include <QString>
 #include <functional>
 
-class TDMClt;
 namespace ds {
 class DataSet;
 class SqlDataSet;
 }
 
 namespace tablet {
+
+class TTabletContext;
 
 // Where the pages come from by default: our practice web site. The per-user
 // "htmllocale" makes it this computer's own server.
@@ -39,13 +40,13 @@ QString DataFileLabel(int number, const QString& path);
 
 // The questionnaire of a patient offered on the server ("Anamnesi Mobile non
 // abilitata dalla Configurazione" without a question list or "anamnesi.json").
-void ServerAnamnesi(TDMClt& dm, int id, const QString& databaseName, const QString& fullName, const QString& badge,
+void ServerAnamnesi(TTabletContext& dm, int id, const QString& databaseName, const QString& fullName, const QString& badge,
                     const QString& sex, const QString& firstName);
 // Documents offered to read and sign (loads the library when not tried yet).
-void ServerDoc(TDMClt& dm, int idpaz, const QString& databaseName, const QString& documents, const QString& badge,
+void ServerDoc(TTabletContext& dm, int idpaz, const QString& databaseName, const QString& documents, const QString& badge,
                const QString& pazName);
 // Withdraws a patient's data: the test badge only when the library is loaded.
-void CancellaQR(TDMClt& dm, const QString& badge);
+void CancellaQR(TTabletContext& dm, const QString& badge);
 
 // In-line rows of WEBLOG (TIPO_LOG -1 to -4).
 struct TInLineRow {
@@ -53,11 +54,11 @@ struct TInLineRow {
   QString pc, nickname;
   int action = 0, tipo = 0;
 };
-QList<TInLineRow> InLineRows(TDMClt& dm);
-void DeleteInLineRow(TDMClt& dm, const QVariant& id, const QString& pc);
+QList<TInLineRow> InLineRows(TTabletContext& dm);
+void DeleteInLineRow(TTabletContext& dm, const QVariant& id, const QString& pc);
 // Deletes the offered rows (-1) of a badge on this workstation; action -1: any.
-void WithdrawOffer(TDMClt& dm, const QString& badge, int action);
-void DeleteAllInLine(TDMClt& dm);
+void WithdrawOffer(TTabletContext& dm, const QString& badge, int action);
+void DeleteAllInLine(TTabletContext& dm);
 
 // "QR dai dati in linea" (TQRDlg) for a kind, with the documents' JSON for kind 7;
 // filled by main/registry. Empty: the QR commands refuse.
@@ -68,10 +69,10 @@ void ShowQr(int kind, const QString& documents = QString());
 // The practice's standard documents prepared for a new patient on the tablet:
 // {"message": badge, "doc": true when at least one was prepared}. row is the
 // patient's row on data file indexfile.
-QJsonObject InvioDocTable(TDMClt& dm, ds::SqlDataSet& row, int indexfile);
+QJsonObject InvioDocTable(TTabletContext& dm, ds::SqlDataSet& row, int indexfile);
 
 // "Test" of the digital-forms settings: the tablet documents for the first patient
 // (by surname) of the first open data file; the message to show (empty: no patient).
-QString TestInvioDocTable(TDMClt& dm);
+QString TestInvioDocTable(TTabletContext& dm);
 
 }  // namespace tablet

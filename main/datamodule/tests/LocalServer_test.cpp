@@ -22,6 +22,7 @@
 #include "TestFrame.h"
 #include "Window.h"
 #include "programs/RestServerLibrary.h"
+#include "DMCltTabletContext.h"
 #include "tablet/LocalServerGateway.h"
 #include "tablet/TabletOffers.h"
 
@@ -79,7 +80,7 @@ protected:
     dm.reset();
     DataModuleTest::TearDown();
   }
-  TLocalServerGateway& gateway() { return TLocalServerGateway::Of(*dm); }
+  TLocalServerGateway& gateway() { return TLocalServerGateway::Of(TabletContextOf(*dm)); }
   QJsonObject registra(const QJsonObject& in) { return gateway().RegistraPaziente(in, tabletWindow->handle()); }
   QStringList rows(int file, const QString& sql) { return cfgtest::Conn(files[file]).rows(sql); }
   QStringList alerts() {

@@ -20,6 +20,7 @@
 #include "UserRegistry.h"
 #include "patient/PatientAnamnesis.h"
 #include "programs/RestServerLibrary.h"
+#include "DMCltTabletContext.h"
 #include "tablet/TabletOffers.h"
 
 namespace {
@@ -178,9 +179,9 @@ TEST_F(QRWindow, QuestionnaireQrInsideTheOpenQuestionnaireAndWithdrawn) {
 
 TEST_F(QRWindow, WithoutQuestionListTheQuestionnaireIsRefused) {
   start(files);
-  EXPECT_THROW(tablet::ServerAnamnesi(*dm, 12, files[0], "Rossi Mario", "B12", "M", "Mario"), std::exception);
+  EXPECT_THROW(tablet::ServerAnamnesi(TabletContextOf(*dm), 12, files[0], "Rossi Mario", "B12", "M", "Mario"), std::exception);
   try {
-    tablet::ServerAnamnesi(*dm, 12, files[0], "Rossi Mario", "B12", "M", "Mario");
+    tablet::ServerAnamnesi(TabletContextOf(*dm), 12, files[0], "Rossi Mario", "B12", "M", "Mario");
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Anamnesi Mobile non abilitata dalla Configurazione");
   }

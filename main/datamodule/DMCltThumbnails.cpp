@@ -16,7 +16,7 @@
 #include "PictureFiles.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
-#include "StoredNames.h"
+#include "documents/StoredNames.h"
 
 namespace {
 

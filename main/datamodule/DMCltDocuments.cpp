@@ -27,7 +27,7 @@
 #include "Prompter.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
-#include "StoredNames.h"
+#include "documents/StoredNames.h"
 #include "Window.h"
 #include "AlertWindow.h"
 
