@@ -214,6 +214,7 @@ TEST_F(DMChartRowsPrices, NothingHalfWrittenWhenARowOfTheTreatmentFails) {
       {"21", 2, {}},
   };
   auto rule = dm->IBClin->beforePost;
+  const bool commitOnPost = dm->IBClin->commitOnPost();
   for (const Case& c : cases) {
     int posts = 0;
     dm->IBClin->beforePost = [&](ds::DataSet& row) {
@@ -224,7 +225,7 @@ TEST_F(DMChartRowsPrices, NothingHalfWrittenWhenARowOfTheTreatmentFails) {
     dm->IBClin->beforePost = rule;
     EXPECT_EQ(added(), c.kept) << c.zones;
     EXPECT_EQ(dm->IBClin->state(), ds::State::Browse);
-    EXPECT_TRUE(dm->IBClin->commitOnPost());  // the rows' own commits are back
+    EXPECT_EQ(dm->IBClin->commitOnPost(), commitOnPost);  // the rows' own setting is back
     sql("delete from CLINICA where AUTOID > 100");
     dm->IBClin->refresh();
   }
