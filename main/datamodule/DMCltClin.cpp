@@ -11,6 +11,7 @@
 #include "DMDialogs.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
+#include "DMCltClinSteps.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DiaryLine.h"
@@ -31,6 +32,7 @@ namespace {
 bool mainChartModule(int module) { return module == 1 || module == 4 || module == 7; }
 
 void commitRetaining(ds::SqlDataSet* d) {
+  if (clinsteps::commitsHeld(*d)) return;  // the treatment's last row commits them all
   if (db::Transaction* tr = d->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 

@@ -28,4 +28,40 @@ inline void commitRetaining(ds::DataSet& d) {
     if (db::Transaction* tr = s->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 
+// The rows of one treatment are committed together: while a HeldCommits lives, the
+// dataset's posts and its after-post handler leave the commit to commitHeld(), so a
+// treatment is stored whole or not at all. The dataset's own setting comes back after.
+inline constexpr char kCommitsHeld[] = "lmCommitsHeld";
+
+inline bool commitsHeld(const ds::DataSet& d) { return d.property(kCommitsHeld).toBool(); }
+
+class HeldCommits {
+ public:
+  explicit HeldCommits(ds::DataSet& d) : m_rows(qobject_cast<ds::SqlDataSet*>(&d)) {
+    if (!m_rows || commitsHeld(*m_rows)) {
+      m_rows = nullptr;  // not a table's rows, or an outer hold already owns the commit
+      return;
+    }
+    m_commitOnPost = m_rows->commitOnPost();
+    m_rows->setCommitOnPost(false);
+    m_rows->setProperty(kCommitsHeld, true);
+  }
+  ~HeldCommits() {
+    if (!m_rows) return;
+    m_rows->setProperty(kCommitsHeld, QVariant());
+    m_rows->setCommitOnPost(m_commitOnPost);
+  }
+  HeldCommits(const HeldCommits&) = delete;
+  HeldCommits& operator=(const HeldCommits&) = delete;
+  // Commits what the held posts wrote (the transaction stays open).
+  void commitHeld() {
+    if (m_rows)
+      if (db::Transaction* tr = m_rows->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
+  }
+
+ private:
+  ds::SqlDataSet* m_rows = nullptr;
+  bool m_commitOnPost = true;
+};
+
 }  // namespace clinsteps

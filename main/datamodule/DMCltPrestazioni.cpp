@@ -127,6 +127,8 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
   try {
     const QStringList zones = listaUnica ? QStringList{zoneCodes(zona).join(QLatin1Char(' '))} : zoneCodes(zona);
     for (const QString& zone : zones) {
+      // One commit for the main row and its linked rows, after the last of them.
+      clinsteps::HeldCommits held(rows);
       if (msg && zone != QLatin1String("GL") && ChartHoldsCode(rows, zone, storedCode(rows, code)) &&
           ui::messageDlg(LoadLocalizedString(45109).arg(zone, code), ui::Kind::Confirmation,
                          {ui::Button::Yes, ui::Button::No}, ui::Button::No) != ui::Button::Yes) {
@@ -172,6 +174,7 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
         posted << id;
       }
       DSDCod.gotoBookmark(mainCode);
+      held.commitHeld();
       posted.clear();  // a whole treatment stands: it stays whatever follows
       // Documents after the rows: a document's failure never leaves a treatment half-made.
       if (docs)

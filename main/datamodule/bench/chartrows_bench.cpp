@@ -1,7 +1,7 @@
 // A price-list code with two linked codes added to a loaded folder through the
 // data module (three chart rows: defaults, identity drawn from COD_CLIN_GEN, price
-// rule, post and commit of each row) against the same three generator draws,
-// inserts and commits done bare by prepared statements. The patient file is built
+// rule, post of each row, one commit for the three) against the same three generator
+// draws and inserts, and the one commit, done bare by prepared statements. The patient file is built
 // once into /tmp (lmdatamodule_bench_chartrows_v1.fdb); rows pile up across
 // iterations in both cases.
 //
@@ -39,7 +39,7 @@ void BM_AggiungiPrestazione(benchmark::State& state) {
 }
 
 // The bare statements; with readBack also what the dataset layer adds to each post
-// (a savepoint around the write and the row read back after it).
+// (a savepoint around the write, the row read back after it, the savepoint released).
 void bareInserts(benchmark::State& state, bool readBack) {
   bench::Program& p = program();
   p.dm->ClosePatientData(false);
@@ -54,8 +54,9 @@ void bareInserts(benchmark::State& state, bool readBack) {
       "insert into CLINICA (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, PROGRESSIVO, DENTE, TERAPIA, DESCRIZIONE, DATA, "
       "FATTO, STATO, CONVENZIONE, PREZZO, PREZZOSC, DOTTORE, VIEWID) values (1, 1, :A, :P, '11', 'IMPL', :D, :DATA, "
       "'0', 0, '0', :PR, :PR, 'AB', :V)");
-  db::Query savepoint(&d, &tr), back(&d, &tr);
+  db::Query savepoint(&d, &tr), release(&d, &tr), back(&d, &tr);
   savepoint.setSQL("SAVEPOINT BENCH_POST");
+  release.setSQL("RELEASE SAVEPOINT BENCH_POST");
   back.setSQL("select * from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and AUTOID = :A");
   gen.prepare();
   ins.prepare();
@@ -82,9 +83,10 @@ void bareInserts(benchmark::State& state, bool readBack) {
         back.execute();
         back.next();
         back.close();
+        release.execute();
       }
-      tr.commitRetaining();
     }
+    tr.commitRetaining();
   }
   tr.commit();
 }

@@ -203,17 +203,32 @@ TEST_F(DMChartRowsPrices, NothingHalfWrittenWhenARowOfTheTreatmentFails) {
   start();
   load();
   auto codes = pricelist::codes({{"PONTE", 0, "Ponte", 500}, {"PONTE", 1, "Provvisorio", 100}});
-  // The linked row's post is refused: the main row posted before it goes too.
-  int posts = 0;
-  auto rule = dm->IBClin->beforePost;
-  dm->IBClin->beforePost = [&](ds::DataSet& row) {
-    if (++posts == 2) throw lm::Error("rifiutata");
-    rule(row);
+  // A linked row's post is refused: the main row posted before it goes too; a treatment
+  // finished on an earlier zone stays.
+  struct Case {
+    const char* zones;
+    int refusedPost;
+    QStringList kept;
+  } cases[] = {
+      {"21 22", 4, {"PONTE 21 main AB 0 - -", "PONTE 21 of101 AB 0 - -"}},
+      {"21", 2, {}},
   };
-  EXPECT_THROW(dm->AggiungiPrestazione("21", *codes), lm::Error);
-  dm->IBClin->beforePost = rule;
-  EXPECT_EQ(countAdded(), 0);
-  EXPECT_EQ(dm->IBClin->state(), ds::State::Browse);
+  auto rule = dm->IBClin->beforePost;
+  const bool commitOnPost = dm->IBClin->commitOnPost();
+  for (const Case& c : cases) {
+    int posts = 0;
+    dm->IBClin->beforePost = [&](ds::DataSet& row) {
+      if (++posts == c.refusedPost) throw lm::Error("rifiutata");
+      rule(row);
+    };
+    EXPECT_THROW(dm->AggiungiPrestazione(c.zones, *codes), lm::Error) << c.zones;
+    dm->IBClin->beforePost = rule;
+    EXPECT_EQ(added(), c.kept) << c.zones;
+    EXPECT_EQ(dm->IBClin->state(), ds::State::Browse);
+    EXPECT_EQ(dm->IBClin->commitOnPost(), commitOnPost);  // the rows' own setting is back
+    sql("delete from CLINICA where AUTOID > 100");
+    dm->IBClin->refresh();
+  }
   // A closed folder takes no rows.
   dm->SetReadOnly(true);
   EXPECT_THROW(dm->AggiungiPrestazione("21", *codes), lm::Error);
