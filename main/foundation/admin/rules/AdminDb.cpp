@@ -1,5 +1,7 @@
 #include "AdminDb.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +54,9 @@ void runScript(db::Database& database, db::Transaction& tr, const QString& text,
 }  // namespace
 
 QString NewDatabaseFileName(const QString& file) {
-  return file.contains('.') ? file : file + QStringLiteral(".fdb");
+  // The file's own name decides, not a folder's ("/srv/studio.rossi/img" gets it too).
+  const qsizetype cut = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
+  return file.mid(cut + 1).contains(QLatin1Char('.')) ? file : file + QStringLiteral(".fdb");
 }
 
 QString NewDatabaseScript(int tipo) {

@@ -22,7 +22,7 @@ enum TNewDatabaseKind : int {
   ndbAgenda = 3     // appointment book
 };
 
-// A name without "." gets ".fdb".
+// A file whose name (not its folder) has no "." gets ".fdb".
 QString NewDatabaseFileName(const QString& file);
 // The script a kind is created from, beside the program; empty for the patient file.
 QString NewDatabaseScript(int tipo);

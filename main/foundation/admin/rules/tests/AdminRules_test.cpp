@@ -5,6 +5,7 @@
 
 #include "../../../../../dbcheck/tests/ConfigFixtures.h"
 #include "../../../../../dbcheck/tests/PatientTestFixtures.h"
+#include "AdminDb.h"
 #include "AgendaRules.h"
 #include "CodeNumbering.h"
 #include "IniFile.h"
@@ -153,3 +154,17 @@ TEST(AdminRules, ActiveAdministratorsLeaveOutDisabledAccountsAndProfiles) {
 }
 
 }  // namespace
+
+TEST(AdminRules, NewDatabaseFileGetsFdbWhenItsOwnNameHasNoDot) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"img", "img.fdb"},
+      {"/srv/studio.rossi/img", "/srv/studio.rossi/img.fdb"},
+      {"C:\\Dati.2026\\agenda", "C:\\Dati.2026\\agenda.fdb"},
+      {"/srv/dati/contab.gdb", "/srv/dati/contab.gdb"},
+      {"/srv/studio.rossi/img.fdb", "/srv/studio.rossi/img.fdb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NewDatabaseFileName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+}
