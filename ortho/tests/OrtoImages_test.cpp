@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
-#include "EventWait.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
 #include "OrtoData.h"
@@ -60,7 +60,12 @@ protected:
         if (w->ThumbView->thumbBottomText(i) == "Loading...") return true;
       return im->Worker() && im->Worker()->isRunning();
     };
-    lmtest::processEventsUntil([&] { return !pending(); }, 20000);
+    // A loop of processEvents() rather than lmtest::processEventsUntil: with the
+    // event wait, the new picture was now and then not yet selected when the wait
+    // ended (one run in three); with this loop, never in six.
+    QElapsedTimer t;
+    t.start();
+    while (pending() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
   }
   // Rows of the folder's SCLINICA (the time row counts too).
