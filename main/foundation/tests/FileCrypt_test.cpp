@@ -32,7 +32,8 @@ TEST(lmfoundation_FileCrypt, MissingDamagedAndUnwritableFiles) {
   QFile f(fn);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   f.seek(40);
-  f.write("\xff");
+  const char was = f.peek(1).at(0);
+  f.write(QByteArray(1, char(was ^ 0xff)));  // a byte surely changed (0xff may be what is there)
   f.close();
   EXPECT_TRUE(TFileCrypt::LeggiFile(fn, &damaged).isEmpty());
   EXPECT_TRUE(damaged);
