@@ -45,8 +45,6 @@ double AcqDpiDefault = -1;
 bool FatturazioneNoAnno = false;
 bool WindowsNT5 = true;
 
-QString LockIdentifier;
-
 namespace {
 
 bool g_started = false;

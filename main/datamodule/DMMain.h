@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UserDataFolder.h"  // GetUserDataFolder, shared with the programs of their own
+#include "patient/LockIdentity.h"  // LockIdentifier, this program's identity in the patient lock table
 
 class QLibrary;
 namespace settings {
@@ -50,10 +51,6 @@ extern bool AcqImportInCorso;
 extern double AcqDpiDefault;
 extern bool FatturazioneNoAnno;
 extern bool WindowsNT5;
-
-// This program's identity in the patient lock table: the workstation's code,
-// the user and the computer, fixed for the run (see MakeLockIdentifier).
-extern QString LockIdentifier;
 
 // A module library bound through a delay-load table: nothing is loaded until
 // the first call of one of its entries.

@@ -2,9 +2,8 @@
 
 #include <QAction>
 
-#include "Commands.h"
-#include "DMShared.h"
 #include "patient/PatientSession.h"
+#include "PatientContext.h"
 #include "DMCltFields.h"
 #include "QsLocale.h"
 #include "RecOp.h"
@@ -29,37 +28,40 @@ std::function<void(TDMClt&, const TCopiaSpostaRequest&)>& CopySpostaWindow() {
 }
 
 void ActionCopiaSpostaExecute(TDMClt& dm, bool currentPatient) {
-  if (!dmshared::IsOpLoggedIn(dm)) return;
-  if (dmshared::RecOpState(dm).State.contains(TOpState::noCopiaSposta)) return;
+  TPatientContext& ctx = PatientContextOf(dm);
+  if (!ctx.IsOpLoggedIn()) return;
+  if (ctx.RecOpState().State.contains(TOpState::noCopiaSposta)) return;
   TCopiaSpostaRequest r;
-  r.currentPatient = currentPatient && dmshared::Patient(dm).CurId() > 0;
+  r.currentPatient = currentPatient && ctx.Patient().CurId() > 0;
   if (r.currentPatient) {
-    r.idPaz = dmshared::Patient(dm).CurId();
-    r.idFile = dmshared::Patient(dm).CurIdFile();
-    r.nomePaz = FieldText(dmshared::IBAn(dm), "ALL_COG");
-    if (r.nomePaz.isEmpty()) r.nomePaz = FieldText(dmshared::IBAn(dm), "COGNOME") + QLatin1Char(' ') + FieldText(dmshared::IBAn(dm), "NOME");
+    r.idPaz = ctx.Patient().CurId();
+    r.idFile = ctx.Patient().CurIdFile();
+    r.nomePaz = FieldText(&ctx.IBAn(), "ALL_COG");
+    if (r.nomePaz.isEmpty()) r.nomePaz = FieldText(&ctx.IBAn(), "COGNOME") + QLatin1Char(' ') + FieldText(&ctx.IBAn(), "NOME");
   }
   // The window works on the files while no patient of them is open here.
-  dmshared::Patient(dm).ActionChiudiAnExecute();
+  ctx.Patient().ActionChiudiAnExecute();
   CopySpostaWindow()(dm, r);
 }
 
 void BindCopySpostaCommands(TDMClt& dm) {
+  TPatientContext& ctx = PatientContextOf(dm);
   // The menus carry one command for the current patient ("... Paziente corrente"):
   // with a patient loaded he is listed at once, else the list starts empty.
-  dmshared::BindCommand(dm, cmd::ActionCopiaSposta, [&dm] { ActionCopiaSpostaExecute(dm, true); });
+  ctx.BindCommand("ActionCopiaSposta", [&dm] { ActionCopiaSpostaExecute(dm, true); });
 }
 
 void UpdateTransferCommands(TDMClt& dm) {
-  const bool patient = dmshared::Patient(dm).CurId() > 0;
-  const TOpStateSet& s = dmshared::RecOpState(dm).State;
-  if (s.contains(TOpState::noCanc)) dmshared::Command(dm, cmd::ActionCopiaSposta)->setVisible(false);
+  TPatientContext& ctx = PatientContextOf(dm);
+  const bool patient = ctx.Patient().CurId() > 0;
+  const TOpStateSet& s = ctx.RecOpState().State;
+  if (s.contains(TOpState::noCanc)) ctx.Action("ActionCopiaSposta")->setVisible(false);
   // The folder tools want a patient; without operator log-in "Crea Copia" only for dental folders.
-  QAction* dup = dmshared::Command(dm, cmd::ActionCartelDuplica);
+  QAction* dup = ctx.Action("ActionCartelDuplica");
   dup->setEnabled(patient);
-  if (!dmshared::OPAv(dm) && patient && dmshared::IBCart(dm) && dmshared::IBCart(dm)->active() && !dmshared::IBCart(dm)->isEmpty())
-    dup->setVisible(FieldInt(dmshared::IBCart(dm), "MODULO") == 1);
-  dmshared::Command(dm, cmd::ActionCartUnisci)->setEnabled(patient);
+  if (!ctx.OPAv() && patient && ctx.IBCart().active() && !ctx.IBCart().isEmpty())
+    dup->setVisible(FieldInt(&ctx.IBCart(), "MODULO") == 1);
+  ctx.Action("ActionCartUnisci")->setEnabled(patient);
 }
 
 }  // namespace transfer

@@ -5,9 +5,8 @@
 #include <QAction>
 #include <QApplication>
 
-#include "Commands.h"
-#include "DMShared.h"
 #include "patient/PatientSession.h"
+#include "PatientContext.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "LmError.h"
@@ -23,20 +22,20 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-db::Database* currentFile(TDMClt& dm) {
-  const int f = dmshared::Patient(dm).CurIdFile();
-  db::Database* file = dmshared::DataFile(dm, f);  // nullptr out of range
+db::Database* currentFile(TPatientContext& ctx) {
+  const int f = ctx.Patient().CurIdFile();
+  db::Database* file = ctx.DataFile(f);  // nullptr out of range
   if (!file) throw lm::Error(QStringLiteral("Nessun file aperto"));
   return file;
 }
 
-void ActionCartelDuplicaExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
-  const int codice = dmshared::Patient(dm).CurId();
-  const int cartella = FieldInt(dmshared::IBCart(dm), "NUMERO_CARTELLA");
-  const QString tipo = FieldText(dmshared::IBCart(dm), "TIPO");
-  const QString data = FieldText(dmshared::IBCart(dm), "DATA_APERTURA");
-  db::Database* file = currentFile(dm);
+void ActionCartelDuplicaExecute(TPatientContext& ctx) {
+  if (ctx.Patient().CurId() <= 0) return;
+  const int codice = ctx.Patient().CurId();
+  const int cartella = FieldInt(&ctx.IBCart(), "NUMERO_CARTELLA");
+  const QString tipo = FieldText(&ctx.IBCart(), "TIPO");
+  const QString data = FieldText(&ctx.IBCart(), "DATA_APERTURA");
+  db::Database* file = currentFile(ctx);
   TDuplicaRequest r;
   r.label = NumberedText(45032, QStringLiteral("Copia della cartella %s del %s"), {tipo, data});
   r.run = [file, codice, cartella](const TDuplicateOptions& o) {
@@ -45,16 +44,16 @@ void ActionCartelDuplicaExecute(TDMClt& dm) {
   };
   if (!FolderToolWindows().DuplicaCartella(r)) return;
   WaitCursor wait;
-  dmshared::Patient(dm).ReloadPaziente();
+  ctx.Patient().ReloadPaziente();
 }
 
-void ActionCartUnisciExecute(TDMClt& dm) {
-  if (dmshared::Patient(dm).CurId() <= 0) return;
-  dmshared::Patient(dm).Salva(false);
-  const int codice = dmshared::Patient(dm).CurId();
-  db::Database* file = currentFile(dm);
+void ActionCartUnisciExecute(TPatientContext& ctx) {
+  if (ctx.Patient().CurId() <= 0) return;
+  ctx.Patient().Salva(false);
+  const int codice = ctx.Patient().CurId();
+  db::Database* file = currentFile(ctx);
   TUnisciRequest r;
-  r.modulo = qBound(1, FieldInt(dmshared::IBCart(dm), "MODULO"), 2);
+  r.modulo = qBound(1, FieldInt(&ctx.IBCart(), "MODULO"), 2);
   r.folders = [file, codice](int modulo) {
     QList<TFolderItem> out;
     db::Transaction tr(file);
@@ -85,7 +84,7 @@ void ActionCartUnisciExecute(TDMClt& dm) {
   };
   if (!FolderToolWindows().UnisciCartelle(r)) return;
   QApplication::processEvents();
-  dmshared::Command(dm, cmd::ActionAnReload)->trigger();
+  ctx.Action("ActionAnReload")->trigger();
 }
 
 }  // namespace
@@ -96,8 +95,9 @@ TFolderToolWindows& FolderToolWindows() {
 }
 
 void BindFolderToolCommands(TDMClt& dm) {
-  dmshared::BindCommand(dm, cmd::ActionCartelDuplica, [&dm] { ActionCartelDuplicaExecute(dm); });
-  dmshared::BindCommand(dm, cmd::ActionCartUnisci, [&dm] { ActionCartUnisciExecute(dm); });
+  TPatientContext& ctx = PatientContextOf(dm);
+  ctx.BindCommand("ActionCartelDuplica", [&ctx] { ActionCartelDuplicaExecute(ctx); });
+  ctx.BindCommand("ActionCartUnisci", [&ctx] { ActionCartUnisciExecute(ctx); });
 }
 
 }  // namespace transfer

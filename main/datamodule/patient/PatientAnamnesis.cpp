@@ -10,8 +10,7 @@
 
 #include "AnamnesisStructure.h"
 #include "AlertWindow.h"
-#include "Commands.h"
-#include "DMClt.h"
+#include "PatientContext.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -68,14 +67,14 @@ std::function<void(bool)>& AnamMobileResave() {
 }
 
 void TPatientSession::SyncAnamnesisTable() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = PatientContextOf(Facade());
   TAnamnesisState& st = AnamnesisState();
-  ds::SqlDataSet* anam = dm.IBAnmnesi;
-  if (!anam->database()) dm.SetCurIdFile(0);
+  ds::SqlDataSet* anam = &ctx.IBAnmnesi();
+  if (!anam->database()) ctx.SetCurIdFile(0);
   db::Database* file = anam->database();
   if (!file || file->tag() == 2) return;
 
-  ds::SqlDataSet* imp = dm.IBImpAnamnesiAll;
+  ds::SqlDataSet* imp = &ctx.IBImpAnamnesiAll();
   if (!imp->active()) imp->open();
   else imp->refresh();
   if (!imp->locate(QStringLiteral("TIPO1"), QStringLiteral("Anamnesi")))
@@ -95,8 +94,8 @@ void TPatientSession::SyncAnamnesisTable() {
   if (!anam->active()) anam->open();
   if (anam->fieldCount() < s.numero) {
     QSet<QString> existing;
-    db::Database* patientDb = dm.IBAn->database();
-    db::Transaction* patientTr = dm.IBAn->transaction();
+    db::Database* patientDb = ctx.IBAn().database();
+    db::Transaction* patientTr = ctx.IBAn().transaction();
     for (const db::Database::TableColumn& c : patientDb->tableColumns(QStringLiteral("ANAMNESI"), patientTr))
       existing.insert(c.name.trimmed().toUpper());
     const QString alter = anamnesis::AlterStatement(s.fields, existing);
@@ -162,25 +161,25 @@ void ShowAnamnesisAlert(const QString& patientName, const QStringList& lines) {
 }
 
 void TPatientSession::CheckMedicalHistory() {
-  TDMClt& dm = Facade();
-  if (!dm.IBAn->active()) return;
+  TPatientContext& ctx = PatientContextOf(Facade());
+  if (!ctx.IBAn().active()) return;
   try {
-    if (!dm.IBAnmnesi->active()) dm.IBAnmnesi->open();
+    if (!ctx.IBAnmnesi().active()) ctx.IBAnmnesi().open();
     SyncAnamnesisTable();
-    const int months = FieldInt(dm.IBIMP_CLIN, "ANAM_AVVISO");
-    if (months > 0 && !dm.IBAnmnesi->isEmpty()) {
-      const QDate date = dm.IBAnmnesi->findField(QStringLiteral("DATA")) ? dm.IBAnmnesi->fieldByName(QStringLiteral("DATA")).asDate()
+    const int months = FieldInt(&ctx.IBIMP_CLIN(), "ANAM_AVVISO");
+    if (months > 0 && !ctx.IBAnmnesi().isEmpty()) {
+      const QDate date = ctx.IBAnmnesi().findField(QStringLiteral("DATA")) ? ctx.IBAnmnesi().fieldByName(QStringLiteral("DATA")).asDate()
                                                                       : QDate();
       if (date.isValid() && QDate::currentDate() > date.addMonths(months))
-        dm.dxAlertWindowManager1
-            ->Show(QStringLiteral("Anamnesi"),
+        ctx.Alerts()
+            .Show(QStringLiteral("Anamnesi"),
                    QStringLiteral("Paziente con anamnesi risalente al ") + date.toString(QStringLiteral("dd/MM/yyyy")), 1)
             ->RemoveButtons();
     }
-    const QStringList lines = AnamnesisAlertLines(dm.IBAn->database(), dm.IBAn->transaction(), CurId());
+    const QStringList lines = AnamnesisAlertLines(ctx.IBAn().database(), ctx.IBAn().transaction(), CurId());
     if (!lines.isEmpty()) {
-      ShowAnamnesisAlert(FieldText(dm.IBAn, "COGNOME") + ' ' + FieldText(dm.IBAn, "NOME"), lines);
-    } else if (FieldInt(dm.IBAnmnesi, "BLOCCA_INTRO") == 1) {
+      ShowAnamnesisAlert(FieldText(&ctx.IBAn(), "COGNOME") + ' ' + FieldText(&ctx.IBAn(), "NOME"), lines);
+    } else if (FieldInt(&ctx.IBAnmnesi(), "BLOCCA_INTRO") == 1) {
       QCoreApplication::processEvents();
       ui::showMessage(QStringLiteral("Paziente con Anamnesi da controllare"));
     }
@@ -192,33 +191,36 @@ void TPatientSession::CheckMedicalHistory() {
 }
 
 void BindAnamnesisCommands(TDMClt& dm, TPatientSession& session) {
-  dm.BindCommand("ActionAnamnesi", [&dm, &session] { ActionAnamnesiExecute(dm, session); });
-  dm.Action(cmd::ActionAnamnesi)->setText(QStringLiteral("Anamnesi"));
-  QAction* designer = dm.Action(cmd::ActionAnDesigner);
+  TPatientContext& ctx = PatientContextOf(dm);
+  ctx.BindCommand("ActionAnamnesi", [&dm, &session] { ActionAnamnesiExecute(dm, session); });
+  ctx.Action("ActionAnamnesi")->setText(QStringLiteral("Anamnesi"));
+  QAction* designer = ctx.Action("ActionAnDesigner");
   designer->setText(QStringLiteral("Personalizzazione Anamesi"));
   // The action's tag: 1 opens the tablet question list.
-  dm.BindCommand(cmd::ActionAnDesigner,
+  ctx.BindCommand("ActionAnDesigner",
                  [&dm, &session, designer] { ActionAnDesignerExecute(dm, session, designer->property("Tag").toInt()); });
 }
 
 void ActionAnDesignerExecute(TDMClt& dm, TPatientSession& session, int tag) {
-  if (session.CurId() > 0) dm.ActionChiudiAnExecute();
-  if (!dm.IBAnmnesi->database()) {
-    dm.SetCurIdFile(0);
+  TPatientContext& ctx = PatientContextOf(dm);
+  if (session.CurId() > 0) session.ActionChiudiAnExecute();
+  if (!ctx.IBAnmnesi().database()) {
+    ctx.SetCurIdFile(0);
   } else {
-    for (const std::unique_ptr<db::Database>& d : dm.listDB)
-      if (d) d->setTag(1);
+    for (int i = 0; i < ctx.DataFileCount(); ++i)
+      if (db::Database* d = ctx.DataFile(i)) d->setTag(1);
   }
-  dm.SetOperating(true);
-  auto done = qScopeGuard([&dm] { dm.SetOperating(false); });
+  ctx.SetOperating(true);
+  auto done = qScopeGuard([&ctx] { ctx.SetOperating(false); });
   AnDesignerDialog()(tag);
 }
 
 void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
+  TPatientContext& ctx = PatientContextOf(dm);
   if (session.CurId() <= 0) return ui::showMessage(QStringLiteral("Nessun paziente aperto"));
-  dm.SetOperating(true);
-  auto done = qScopeGuard([&dm] { dm.SetOperating(false); });
-  ds::SqlDataSet* anam = dm.IBAnmnesi;
+  ctx.SetOperating(true);
+  auto done = qScopeGuard([&ctx] { ctx.SetOperating(false); });
+  ds::SqlDataSet* anam = &ctx.IBAnmnesi();
   if (anam->active()) anam->close();
   anam->open();  // the write statements come from the table's columns when it has none
   try {
@@ -234,16 +236,17 @@ void ActionAnamnesiExecute(TDMClt& dm, TPatientSession& session) {
       anam->fieldByName(QStringLiteral("CODICE_CLIENTE")).setAsInteger(session.CurId());
   }
   AnamnesiDialog()();
-  dm.SalvaUltimoReport(false);
+  ctx.SalvaUltimoReport(false);
   if (IMainFrame* frame = MainFrame())
     if (QMdiSubWindow* active = frame->ActiveDocumentWindow()) SendToDocumentWindow(active, MsgAttivaReport, 0, 0);
 }
 
 void ActionAnDesignerUpdate(TDMClt& dm) {
+  TPatientContext& ctx = PatientContextOf(dm);
   // Hidden in the general-medicine edition (the program's Tag 4) and while the module host
   // holds the aesthetic module (its Tag 7).
   const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
   const bool aesthetic = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7;
-  for (const char* name : {cmd::ActionAnDesigner, cmd::ActionSimboliGrafici, cmd::ActionGoto})
-    dm.Action(name)->setVisible(!general && !aesthetic);
+  for (const char* name : {"ActionAnDesigner", "ActionSimboliGrafici", "ActionGoto"})
+    ctx.Action(name)->setVisible(!general && !aesthetic);
 }

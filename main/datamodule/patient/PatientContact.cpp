@@ -2,18 +2,18 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "DMShared.h"
 #include "DMCltFields.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "patient/PatientSession.h"
+#include "PatientContext.h"
 
 void TPatientSession::SetRegistryRecord(ds::DataSet* record) { FRegistryRecord = record; }
 
 void TPatientSession::ActionSkypeExecute() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = PatientContextOf(Facade());
   const ds::DataSet* record = qobject_cast<ds::DataSet*>(FRegistryRecord.data());
-  if (!record) record = dmshared::IBAn(dm);
+  if (!record) record = &ctx.IBAn();
   const QString contact = FieldText(record, "SKYPE").trimmed();
   if (contact.isEmpty()) {
     ui::information(QStringLiteral("Contatto Skype non inserito"));

@@ -2,8 +2,7 @@
 // patient row's own group fields, and the commands that open the group dialogs.
 #include <QAction>
 
-#include "Commands.h"
-#include "DMClt.h"
+#include "PatientContext.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "MainMessages.h"
@@ -13,15 +12,15 @@
 
 namespace {
 
-db::Database* patientFile(TDMClt& dm) {
-  db::Database* d = dm.IBAn->database();
+db::Database* patientFile(TPatientContext& ctx) {
+  db::Database* d = ctx.IBAn().database();
   if (!d || !d->connected()) throw lm::Error(QStringLiteral("Nessun archivio pazienti aperto"));
   return d;
 }
 
-void runOnPatientFile(TDMClt& dm, const QString& sql, const QVariantMap& params) {
-  db::Database* d = patientFile(dm);
-  db::Transaction* tr = dm.IBAn->transaction() ? dm.IBAn->transaction() : d->defaultTransaction();
+void runOnPatientFile(TPatientContext& ctx, const QString& sql, const QVariantMap& params) {
+  db::Database* d = patientFile(ctx);
+  db::Transaction* tr = ctx.IBAn().transaction() ? ctx.IBAn().transaction() : d->defaultTransaction();
   tr->startIfNeeded();
   db::Query q(d, tr);
   q.setSQL(sql);
@@ -33,9 +32,9 @@ void runOnPatientFile(TDMClt& dm, const QString& sql, const QVariantMap& params)
 }  // namespace
 
 TPatientSession::TGroupMember TPatientSession::ReadGroupMember(int code) {
-  TDMClt& dm = Facade();
-  db::Database* d = patientFile(dm);
-  db::Transaction* tr = dm.IBAn->transaction() ? dm.IBAn->transaction() : d->defaultTransaction();
+  TPatientContext& ctx = PatientContextOf(Facade());
+  db::Database* d = patientFile(ctx);
+  db::Transaction* tr = ctx.IBAn().transaction() ? ctx.IBAn().transaction() : d->defaultTransaction();
   tr->startIfNeeded();
   db::Query q(d, tr);
   q.setSQL(QStringLiteral("select badge, cognome, nome, capofamiglia from anagrafica where codice_cliente = :cod"));
@@ -49,21 +48,21 @@ TPatientSession::TGroupMember TPatientSession::ReadGroupMember(int code) {
 }
 
 void TPatientSession::SetFamilyKey(int code, const QString& key) {
-  runOnPatientFile(Facade(),
+  runOnPatientFile(PatientContextOf(Facade()),
                    QStringLiteral("update ANAGRAFICA set GRUPP_FAM = :GRUPP_FAM where CODICE_CLIENTE = :CODICE_CLIENTE"),
                    {{QStringLiteral("GRUPP_FAM"), key.isEmpty() ? QVariant() : QVariant(key)},
                     {QStringLiteral("CODICE_CLIENTE"), code}});
 }
 
 void TPatientSession::SetHeadOfFamily(int code) {
-  runOnPatientFile(Facade(),
+  runOnPatientFile(PatientContextOf(Facade()),
                    QStringLiteral("update ANAGRAFICA set CAPOFAMIGLIA = '1' where CODICE_CLIENTE = :CODICE_CLIENTE"),
                    {{QStringLiteral("CODICE_CLIENTE"), code}});
 }
 
 void TPatientSession::WriteOwnGroupField(const QString& field, const QVariant& value) {
-  TDMClt& dm = Facade();
-  ds::SqlDataSet* an = dm.IBAn;
+  TPatientContext& ctx = PatientContextOf(Facade());
+  ds::SqlDataSet* an = &ctx.IBAn();
   if (an->isEditing()) {
     an->fieldByName(field).setValue(value);
     return;
@@ -74,39 +73,39 @@ void TPatientSession::WriteOwnGroupField(const QString& field, const QVariant& v
     an->post();  // commits; Operating off
   } catch (...) {
     if (an->isEditing()) an->cancel();
-    dm.SetOperating(false);
+    ctx.SetOperating(false);
     throw;
   }
 }
 
 void TPatientSession::BindGroupCommands() {
-  TDMClt& dm = Facade();
-  dm.BindCommand("ActionAnGruppo", [this] { ActionAnGruppoExecute(); });
-  dm.BindCommand("ActionAnAzienda", [this] { ActionAnAziendaExecute(); });
-  dm.BindCommand("ActionOmonimi", [this] { ActionOmonimiExecute(); });
-  dm.BindCommand("ActionSkype", [this] { ActionSkypeExecute(); });
-  if (dm.Action(cmd::ActionSkype)->text() == QLatin1String("ActionSkype") || dm.Action(cmd::ActionSkype)->text().isEmpty())
-    dm.Action(cmd::ActionSkype)->setText(QStringLiteral("Chiama contatto Skype"));
-  dm.Action(cmd::ActionAnGruppo)->setText(QStringLiteral("Famiglia/Gruppo"));
-  dm.Action(cmd::ActionAnAzienda)->setText(QStringLiteral("Gruppo Aziendale"));
-  if (dm.Action(cmd::ActionOmonimi)->text().isEmpty() || dm.Action(cmd::ActionOmonimi)->text() == QLatin1String("ActionOmonimi"))
-    dm.Action(cmd::ActionOmonimi)->setText(QStringLiteral("Omonimi"));
+  TPatientContext& ctx = PatientContextOf(Facade());
+  ctx.BindCommand("ActionAnGruppo", [this] { ActionAnGruppoExecute(); });
+  ctx.BindCommand("ActionAnAzienda", [this] { ActionAnAziendaExecute(); });
+  ctx.BindCommand("ActionOmonimi", [this] { ActionOmonimiExecute(); });
+  ctx.BindCommand("ActionSkype", [this] { ActionSkypeExecute(); });
+  if (ctx.Action("ActionSkype")->text() == QLatin1String("ActionSkype") || ctx.Action("ActionSkype")->text().isEmpty())
+    ctx.Action("ActionSkype")->setText(QStringLiteral("Chiama contatto Skype"));
+  ctx.Action("ActionAnGruppo")->setText(QStringLiteral("Famiglia/Gruppo"));
+  ctx.Action("ActionAnAzienda")->setText(QStringLiteral("Gruppo Aziendale"));
+  if (ctx.Action("ActionOmonimi")->text().isEmpty() || ctx.Action("ActionOmonimi")->text() == QLatin1String("ActionOmonimi"))
+    ctx.Action("ActionOmonimi")->setText(QStringLiteral("Omonimi"));
   GroupCommandsUpdate();
 }
 
 void TPatientSession::GroupCommandsUpdate() {
-  TDMClt& dm = Facade();
-  const bool groups = !dm.IsContabForn && !dm.RecOpState().State.contains(TOpState::noGruppoFamAz);
-  const bool on = CurId() > 0 && !dm.IsLoadingData;
+  TPatientContext& ctx = PatientContextOf(Facade());
+  const bool groups = !ctx.IsContabForn() && !ctx.RecOpState().State.contains(TOpState::noGruppoFamAz);
+  const bool on = CurId() > 0 && !ctx.IsLoadingData();
   for (const char* n : {"ActionAnGruppo", "ActionAnAzienda"}) {
-    QAction* a = dm.Action(QString::fromLatin1(n));
+    QAction* a = ctx.Action(QString::fromLatin1(n));
     a->setVisible(groups);
     a->setEnabled(on);
   }
 }
 
 void TPatientSession::ActionAnGruppoExecute() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = PatientContextOf(Facade());
   if (CurId() <= 0) return;
   if (!DMDialogs().GruppoFam) return DialogMissing("TGruppo_FamDlg");
   std::unique_ptr<IGruppoFamDialog> dlg = DMDialogs().GruppoFam();
@@ -115,7 +114,7 @@ void TPatientSession::ActionAnGruppoExecute() {
   if (!m || !m->active() || m->isEmpty()) return;
   const int chosen = m->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger();
   if (chosen != CurId()) {
-    dm.SetCurIdFile(CurIdFile());
+    ctx.SetCurIdFile(CurIdFile());
     CaricaPaziente(chosen);
     return;
   }
@@ -124,7 +123,7 @@ void TPatientSession::ActionAnGruppoExecute() {
 }
 
 void TPatientSession::ActionAnAziendaExecute() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = PatientContextOf(Facade());
   if (CurId() <= 0) return;
   if (!DMDialogs().GruppoAz) return DialogMissing("TGruppo_AzDlg");
   std::unique_ptr<IGruppoAzDialog> dlg = DMDialogs().GruppoAz();
@@ -132,8 +131,8 @@ void TPatientSession::ActionAnAziendaExecute() {
   ds::DataSet* m = dlg->Members();
   if (!m || !m->active() || m->isEmpty()) return;
   const QString badge = m->fieldByName(QStringLiteral("BADGE")).asString().trimmed();
-  if (!badge.isEmpty() && badge != dm.IBAn->fieldByName(QStringLiteral("BADGE")).asString().trimmed())
-    dm.CaricaPazientePerCodice(badge, true, nullptr);
+  if (!badge.isEmpty() && badge != ctx.IBAn().fieldByName(QStringLiteral("BADGE")).asString().trimmed())
+    ctx.CaricaPazientePerCodice(badge, true, nullptr);
 }
 
 void TPatientSession::ActionOmonimiExecute() {

@@ -1,19 +1,19 @@
 // The namesakes of a patient record in every listed data file, and the choice of one.
-#include "DMShared.h"
 #include "FbDatabase.h"
 #include "PatientSession.h"
+#include "PatientContext.h"
 #include "SqlDataSet.h"
 
 QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const QString& nome, int ownCode) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = PatientContextOf(Facade());
   QList<TNamesake> out;
   QString sql = QStringLiteral(
       "select Cognome,Nome,Codice_cliente, Badge,CF,Indirizzo,Citta,Telefono,DATA_DI_NASCITA,NATO_A,TELCELL "
       "from anagrafica where ");
   sql += nome.isEmpty() ? QStringLiteral("Upper(Cognome) Like Upper(:Cog)")
                         : QStringLiteral("Upper(Cognome) Like Upper(:Cog) and Upper(Nome) = Upper(:Nom)");
-  for (int i = 0; i < dmshared::DataFileCount(dm); ++i) {
-    db::Database* database = dmshared::DataFile(dm, i);
+  for (int i = 0; i < ctx.DataFileCount(); ++i) {
+    db::Database* database = ctx.DataFile(i);
     const bool wasConnected = database->connected();
     if (!wasConnected) database->open();
     try {
@@ -57,8 +57,8 @@ QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const 
 void TPatientSession::OpenNamesake(int file, int code) {
   if (file <= 0 || code <= 0) return;  // an empty list chose nothing
   if (file == CurIdFile() + 1 && code == CurId()) return;
-  TDMClt& dm = Facade();
-  if (dmshared::IBAn(dm)->active()) dmshared::Patient(dm).ActionChiudiAnExecute();
-  dmshared::SetCurIdFile(dm, file - 1);
+  TPatientContext& ctx = PatientContextOf(Facade());
+  if (ctx.IBAn().active()) ActionChiudiAnExecute();
+  ctx.SetCurIdFile(file - 1);
   CaricaPaziente(code);
 }

@@ -2,17 +2,19 @@
 // use, this workstation's lock on the patient and the patient's event.
 #include "PatientSession.h"
 
-#include "DMMain.h"
 #include "DataSet.h"
 #include "FbDatabase.h"
 #include "FbWriteOnce.h"
 #include "LmError.h"
+#include "LockIdentity.h"
 #include "LogFile.h"
 #include "PatientFileUse.h"
 #include "Prompter.h"
 #include "dbNameUtils.h"
 
 #include <QThread>
+
+QString LockIdentifier;
 
 namespace {
 
@@ -96,7 +98,7 @@ bool TPatientSession::MakeFileCurrent(const std::vector<std::unique_ptr<db::Data
 QString TPatientSession::Identity() const { return FIdentity.isEmpty() ? LockIdentifier : FIdentity; }
 
 QString TPatientSession::WorkstationCode() const {
-  return PostazioneSigla.isEmpty() ? GetComputerNameText() : PostazioneSigla;
+  return PostazioneSigla.isEmpty() ? ComputerName() : PostazioneSigla;
 }
 
 void TPatientSession::DropLockListener() {
