@@ -67,6 +67,7 @@
 #include "agenda/AgendaGateway.h"
 #include "money/Money.h"
 #include "money/MoneyContext.h"
+#include "patient/PatientContext.h"
 #include "patient/PatientSession.h"
 
 class TRecOp;
@@ -205,6 +206,8 @@ public:
   // Set while the data module itself fills or moves datasets.
   bool Operating() const override { return IsOperating; }
   void SetOperating(bool value) override { IsOperating = value; }
+  // Ends the program (a forced close, a log-in refused at start).
+  void terminateApplication();
   bool LMIsAgendaSql() const { return IsAgendaSql; }
 
   // --- run-time fields
@@ -349,8 +352,8 @@ public:
   // This workstation's code for the lock table: its POSTAZIONI row, else the computer's name.
   QString WorkstationCode() const { return FPatient->WorkstationCode(); }
 private:
-  friend class TPatientSession;  // the session's steps use the operator's record and the facade's state as before
-  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>(*this);
+  // The session reads the data module through its context (DMCltPatientContext.cpp).
+  std::unique_ptr<TPatientSession> FPatient = std::make_unique<TPatientSession>(PatientContextOf(*this));
   void WirePatientSession();  // the session's signals to the alerts, set once by the constructor
 public:
   QString& PostazioneSigla = FPatient->PostazioneSigla;              // SIGLA of this workstation's row (empty: none)
@@ -1134,7 +1137,6 @@ private:
   ds::SqlDataSet* makeSql(const char* name, const QString& select, db::Database* database);
   ds::MemDataSet* makeMem(const char* name);
   void fillGroups();
-  void terminateApplication();
   QHash<QString, QObject*> m_components;
   QHash<QString, QAction*> m_actions;
   void WireCommands();  // the concerns' commands, the information window, the closing and layout commands
@@ -1147,7 +1149,6 @@ private:
   bool FOperatorCommandsBound = false;
   bool FReportCommandsBound = false, FStampeReady = false;  // report commands bound, IBStampe set up
   bool FPatientCommandsBound = false;
-  bool FPatientControlsDisabled = false;
   void SetPatientControlsEnabled(bool enabled) { FPatient->SetPatientControlsEnabled(enabled); }
   QHash<QString, QVariant> FCategoryIcons;  // CATEGORY_AN: SIGLA -> ICONA
   // folders: the registered dental-chart control and the image store's client

@@ -5,6 +5,7 @@
 #include "DMClt.h"
 #include "DMMain.h"
 #include "DMShared.h"
+#include "Window.h"
 #include "patient/PatientSession.h"
 
 namespace {
@@ -52,6 +53,8 @@ public:
   std::unique_ptr<QStringList>& listOpenDoc() override { return m_dm.listOpenDoc; }
   QTimer& Timer1() override { return *m_dm.Timer1; }
   QRecursiveMutex* HomonymSearchLock() override { return ::HomonymSearchLock; }
+  bool& PatientHeldElsewhere() override { return ::PatientHeldElsewhere; }
+  Pazdata& LastCardData() override { return ::LastCardData; }
   int DataFileCount() override { return dmshared::DataFileCount(m_dm); }
   db::Database* DataFile(int index) override { return dmshared::DataFile(m_dm, index); }
   void SetCurIdFile(int index) override { m_dm.SetCurIdFile(index); }
@@ -97,16 +100,27 @@ public:
   TPrezziStruct& Prices() override { return m_dm.ps; }
   IDentalChart* DentalChart() override { return m_dm.DentalChart(); }
   void SetCurrentPatient(int id) override { m_dm.SetCurrentPatient(id); }
-  bool CaricaPazientePerCodice(const QString& badge, bool load, QString* contacts) override { return m_dm.CaricaPazientePerCodice(badge, load, contacts); }
+  bool CaricaPazientePerCodice(const QString& badge, bool load, QString* contacts) override {
+    return m_dm.CaricaPazientePerCodice(badge, load, contacts);
+  }
   void CaricaTotaliCartella() override { m_dm.CaricaTotaliCartella(); }
   void MostraNote() override { m_dm.MostraNote(); }
   void ScegliSfondo() override { m_dm.ScegliSfondo(); }
   void LoadFolderBackground() override { m_dm.LoadFolderBackground(); }
   void AggiungiDocEmettere(int templateId, bool showAlert) override { m_dm.AggiungiDocEmettere(templateId, showAlert); }
-  void EliminaImmagini(int code, db::Database* database, db::Transaction* tr, int folder, bool confirm) override { m_dm.EliminaImmagini(code, database, tr, folder, confirm); }
+  void EliminaImmagini(int code, db::Database* database, db::Transaction* tr, int folder, bool confirm) override {
+    m_dm.EliminaImmagini(code, database, tr, folder, confirm);
+  }
   QString NomeAutoSalvataggio(bool ftp) override { return m_dm.NomeAutoSalvataggio(ftp); }
   void SalvaUltimoReport(bool memPos) override { m_dm.SalvaUltimoReport(memPos); }
   void AvviaAgenda(int mode) override { m_dm.AvviaAgenda(mode); }
+  void PostAgendaListRequest(ipc::HWND agenda, int tag) override {
+    if (tag == 10)
+      ipc::PostMessage(agenda, MsgListaAgId, 0, ipc::LPARAM(TDMClt::MainWindowHandle));
+    else
+      ipc::PostMessage(agenda, MsgListaPazId, ipc::WPARAM(tag), ipc::LPARAM(TDMClt::MainWindowHandle));
+  }
+  void terminateApplication() override { m_dm.terminateApplication(); }
   ui::AlertWindowManager& Alerts() override { return *m_dm.dxAlertWindowManager1; }
 
 private:

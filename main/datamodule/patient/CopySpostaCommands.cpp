@@ -3,8 +3,8 @@
 #include <QAction>
 
 #include "patient/PatientSession.h"
-#include "PatientContext.h"
 #include "DMCltFields.h"
+#include "PatientContext.h"
 #include "QsLocale.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"

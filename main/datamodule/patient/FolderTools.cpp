@@ -6,10 +6,10 @@
 #include <QApplication>
 
 #include "patient/PatientSession.h"
-#include "PatientContext.h"
 #include "DMCltFields.h"
 #include "FbDatabase.h"
 #include "LmError.h"
+#include "PatientContext.h"
 #include "QsLocale.h"
 #include "SqlDataSet.h"
 

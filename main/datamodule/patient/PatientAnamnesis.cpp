@@ -10,7 +10,6 @@
 
 #include "AnamnesisStructure.h"
 #include "AlertWindow.h"
-#include "PatientContext.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
@@ -22,6 +21,7 @@
 #include "MainFrame.h"
 #include "MainMessages.h"
 #include "PatientAnamnesis.h"
+#include "PatientContext.h"
 #include "PatientSession.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -67,7 +67,7 @@ std::function<void(bool)>& AnamMobileResave() {
 }
 
 void TPatientSession::SyncAnamnesisTable() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   TAnamnesisState& st = AnamnesisState();
   ds::SqlDataSet* anam = &ctx.IBAnmnesi();
   if (!anam->database()) ctx.SetCurIdFile(0);
@@ -161,7 +161,7 @@ void ShowAnamnesisAlert(const QString& patientName, const QStringList& lines) {
 }
 
 void TPatientSession::CheckMedicalHistory() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   if (!ctx.IBAn().active()) return;
   try {
     if (!ctx.IBAnmnesi().active()) ctx.IBAnmnesi().open();

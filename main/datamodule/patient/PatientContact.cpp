@@ -3,15 +3,15 @@
 #include <QUrl>
 
 #include "DMCltFields.h"
+#include "PatientContext.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
 #include "patient/PatientSession.h"
-#include "PatientContext.h"
 
 void TPatientSession::SetRegistryRecord(ds::DataSet* record) { FRegistryRecord = record; }
 
 void TPatientSession::ActionSkypeExecute() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   const ds::DataSet* record = qobject_cast<ds::DataSet*>(FRegistryRecord.data());
   if (!record) record = &ctx.IBAn();
   const QString contact = FieldText(record, "SKYPE").trimmed();

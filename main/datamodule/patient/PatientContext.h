@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "IpcTypes.h"
+
 class IDentalChart;
 class QAction;
 class QByteArray;
@@ -20,6 +22,7 @@ class TDMClt;
 class TPatientSession;
 class TPrezziStruct;
 class TRecOp;
+struct Pazdata;
 namespace db {
 class Database;
 class Transaction;
@@ -60,11 +63,11 @@ public:
   virtual bool& IsContabForn() = 0;           // the supplier accounting is open instead of the patients
   virtual bool& IsImmagini() = 0;             // the images' section is open
   virtual bool& IsUnione() = 0;               // the folders of both modules are shown as one
-  virtual bool& IsFullLock() = 0;             // another workstation holds the patient: read only
+  virtual bool& IsFullLock() = 0;             // a patient held elsewhere opens read only (LOCK_FULL)
   virtual bool& IsMenuVeloce() = 0;           // the quick menu of the last patients is shown
   virtual bool& IsAreaWeb() = 0;              // the practice's cloud area is in use
   virtual bool& AlwaysDBClosed() = 0;         // data files are closed between patients
-  virtual bool& isChangeFromContab() = 0;     // the folder changes from the accounting window
+  virtual bool& isChangeFromContab() = 0;     // a reload runs with the accounting window in front
   virtual bool& medicinagenerale() = 0;       // the general-medicine edition
   virtual int& FCurModulo() = 0;              // the module of the current folder, -1 none
   // What the loaded patient has (the windows' buttons show it).
@@ -82,6 +85,8 @@ public:
   virtual std::unique_ptr<QStringList>& listOpenDoc() = 0;  // temporary files deleted when the patient closes
   virtual QTimer& Timer1() = 0;               // the deferred folder reload
   virtual QRecursiveMutex* HomonymSearchLock() = 0;  // held while namesakes are searched in other files
+  virtual bool& PatientHeldElsewhere() = 0;   // another workstation holds the patient being loaded
+  virtual Pazdata& LastCardData() = 0;        // the health card read last (empty fiscal code: none)
 
   // --- data files and the configuration database
   virtual int DataFileCount() = 0;                // the listed patient data files
@@ -149,6 +154,9 @@ public:
   virtual QString NomeAutoSalvataggio(bool ftp) = 0;  // a new automatic name of a stored file of the patient
   virtual void SalvaUltimoReport(bool memPos) = 0;    // the report last shown, kept for the next one
   virtual void AvviaAgenda(int mode) = 0;             // the appointment book started
+  // Asks the appointment book's window for a day's patients (tag 0, 1, 2) or its agendas (10).
+  virtual void PostAgendaListRequest(ipc::HWND agenda, int tag) = 0;
+  virtual void terminateApplication() = 0;            // the program ends (after a fatal load error)
   virtual ui::AlertWindowManager& Alerts() = 0;       // the data module's alert windows
 };
 

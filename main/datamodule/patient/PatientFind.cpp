@@ -11,12 +11,9 @@
 #include <QScopeGuard>
 #include <QWidget>
 
-#include "Commands.h"
-#include "DMClt.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMDialogs.h"
-#include "DMMain.h"
 #include "dbNameUtils.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -24,6 +21,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainFrame.h"
+#include "PatientContext.h"
 #include "PatientFindRules.h"
 #include "PatientSession.h"
 #include "Prompter.h"
@@ -50,9 +48,9 @@ struct WaitCursor {
 }  // namespace
 
 int TPatientSession::ScanDataFiles(const FileVisit& visit, int skip) {
-  TDMClt& dm = Facade();
-  for (int i = 0; i < int(dm.listDB.size()); ++i) {
-    db::Database* d = dm.listDB[size_t(i)].get();
+  TPatientContext& ctx = Context();
+  for (int i = 0; i < ctx.DataFileCount(); ++i) {
+    db::Database* d = ctx.DataFile(i);
     if (i == skip || !d) continue;
     const bool wasConnected = d->connected();
     bool keepOpen = false, hit = false;
@@ -79,7 +77,7 @@ int TPatientSession::ScanDataFiles(const FileVisit& visit, int skip) {
 }
 
 bool TPatientSession::SearchRefused() const {
-  const TOpStateSet& s = Facade().RecOpState().State;
+  const TOpStateSet& s = Context().RecOpState().State;
   return s.contains(TOpState::noClin) && s.contains(TOpState::noCont) && s.contains(TOpState::noOrto) &&
          s.contains(TOpState::noPerio);
 }
@@ -98,10 +96,10 @@ void showRegistryReadOnly(db::Database& file, db::Transaction& tr, int code) {
 }  // namespace
 
 bool TPatientSession::CaricaPazientePerCodice(const QString& badge, bool load, QString* aldati) {
-  TDMClt& dm = Facade();
-  if (!dm.IsOpLoggedIn() || SearchRefused()) return false;
-  if (CurId() > 0 && !load && !aldati && dm.IBAn->active() && FieldText(dm.IBAn, "BADGE") == badge) {
-    if (db::Database* d = dm.listDB[size_t(CurIdFile())].get()) {
+  TPatientContext& ctx = Context();
+  if (!ctx.IsOpLoggedIn() || SearchRefused()) return false;
+  if (CurId() > 0 && !load && !aldati && ctx.IBAn().active() && FieldText(&ctx.IBAn(), "BADGE") == badge) {
+    if (db::Database* d = ctx.DataFile(CurIdFile())) {
       db::Transaction tr(d);
       tr.setDefaultAction(db::TxAction::Commit);
       tr.start();
@@ -132,22 +130,22 @@ bool TPatientSession::CaricaPazientePerCodice(const QString& badge, bool load, Q
     return true;
   });
   if (found != -1 && file >= 0) {
-    dm.SetCurIdFile(file);
+    ctx.SetCurIdFile(file);
     if (CurIdFile() == file) CaricaPaziente(found);
   }
   return result;
 }
 
 bool TPatientSession::CercaPazientePerCodiceFiscale(const QString& cf, bool load, QString* aldati) {
-  TDMClt& dm = Facade();
-  if (!dm.IsOpLoggedIn()) {
+  TPatientContext& ctx = Context();
+  if (!ctx.IsOpLoggedIn()) {
     ui::warning(QStringLiteral("Effettura il login per effettuare l'operazione"));
     return false;
   }
   if (SearchRefused()) return false;
-  if (CurId() > 0 && dm.IBAn->active() && FieldText(dm.IBAn, "CF") == cf) {
+  if (CurId() > 0 && ctx.IBAn().active() && FieldText(&ctx.IBAn(), "CF") == cf) {
     if (aldati)
-      *aldati = PatientCodeText(FieldText(dm.IBAn, "COGNOME"), FieldText(dm.IBAn, "NOME"), FieldText(dm.IBAn, "BADGE"));
+      *aldati = PatientCodeText(FieldText(&ctx.IBAn(), "COGNOME"), FieldText(&ctx.IBAn(), "NOME"), FieldText(&ctx.IBAn(), "BADGE"));
     return true;
   }
   int found = -1;
@@ -168,7 +166,7 @@ bool TPatientSession::CercaPazientePerCodiceFiscale(const QString& cf, bool load
     return true;
   });
   if (found != -1 && load && file >= 0) {
-    dm.SetCurIdFile(file);
+    ctx.SetCurIdFile(file);
     if (CurIdFile() == file) CaricaPaziente(found);
   }
   return result;
@@ -222,16 +220,16 @@ QString TPatientSession::CercaPazienteCompleanni(const QDate& today) {
 void TPatientSession::ActionSearchBadgeExecute() {
   QString code;
   if (!ui::inputQuery(LoadLocalizedString(45039), LoadLocalizedString(45040), code) || code.isEmpty()) return;
-  Facade().CaricaPazientePerCodice(code, true, nullptr);
+  Context().CaricaPazientePerCodice(code, true, nullptr);
 }
 
 void TPatientSession::StartBadgeSearch(const QString& badge) {
-  TDMClt& dm = Facade();
-  if (dm.listDB.size() < 2) return;
+  TPatientContext& ctx = Context();
+  if (ctx.DataFileCount() < 2) return;
   auto* t = new TRicercaBadgeThread;
   t->badge = badge;
   t->excludefile = CurIdFile();
-  for (const auto& f : dm.listDB) t->listdatabase.push_back(ConnectionOf(*f));
+  for (int i = 0; i < ctx.DataFileCount(); ++i) t->listdatabase.push_back(ConnectionOf(*ctx.DataFile(i)));
   t->Start();
 }
 
@@ -250,9 +248,9 @@ QList<int> TPatientSession::FilesHoldingBadge(const QString& badge) {
 }
 
 int TPatientSession::PatientCodeByBadge(int file, const QString& badge) {
-  TDMClt& dm = Facade();
-  if (file < 0 || file >= int(dm.listDB.size()) || !dm.listDB[size_t(file)]) return -1;
-  db::Database* d = dm.listDB[size_t(file)].get();
+  TPatientContext& ctx = Context();
+  db::Database* d = ctx.DataFile(file);
+  if (!d) return -1;  // out of range
   if (!d->connected()) d->open();  // left open: the file becomes current
   db::Transaction tr(d);
   tr.setDefaultAction(db::TxAction::Commit);
@@ -304,35 +302,35 @@ namespace {
 
 // The chosen patient of another file becomes the current one. Nothing chosen
 // (-1): nothing is closed and nothing loaded.
-void openChosen(TDMClt& dm, int file, int code, bool closeFirst) {
+void openChosen(TPatientContext& ctx, int file, int code, bool closeFirst) {
   if (file < 0 || code == -1) return;
   WaitCursor wait;
-  if (closeFirst) dm.ActionChiudiAnExecute();
-  dm.SetCurIdFile(file);
-  if (dm.CurIdFile() != file) return;
+  if (closeFirst) ctx.Patient().ActionChiudiAnExecute();
+  ctx.SetCurIdFile(file);
+  if (ctx.Patient().CurIdFile() != file) return;
   if (QWidget* chart = FindDocumentWindow("TMainClinica"))
     QMetaObject::invokeMethod(chart, "SetFileNumber", Q_ARG(int, file + 1));
-  dm.CaricaPaziente(code);
+  ctx.Patient().CaricaPaziente(code);
 }
 
 }  // namespace
 
 void TPatientSession::ActionCercaFraFileExecute() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   auto dlg = DMDialogs().SearchFromFile();
   if (!dlg->Execute()) return;
-  openChosen(dm, dlg->IDFile(), dlg->ID(), true);
+  openChosen(ctx, dlg->IDFile(), dlg->ID(), true);
 }
 
 void TPatientSession::ActionTagSearchExecute() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   auto dlg = DMDialogs().EsteticaTagSearch();
   if (!dlg->Execute()) return;
-  openChosen(dm, dlg->IDFile(), dlg->ID(), false);
+  openChosen(ctx, dlg->IDFile(), dlg->ID(), false);
 }
 
 void TPatientSession::ActionAnLastPazExecute(int tag) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   IMainFrame* frame = MainFrame();
   QWidget* window = frame ? frame->QuickListWindow() : nullptr;
   if (tag == 0) {
@@ -343,48 +341,45 @@ void TPatientSession::ActionAnLastPazExecute(int tag) {
       return;
     }
   }
-  auto dlg = DMDialogs().ApriListPaz(dm.listLastPaz, [&dm] { dm.AvviaAgenda(2); });
+  auto dlg = DMDialogs().ApriListPaz(ctx.listLastPaz(), [&ctx] { ctx.AvviaAgenda(2); });
   if (dlg->Execute()) {
     const int chosen = dlg->Chosen();
-    if (dlg->Count() == dm.listLastPaz.size()) {
-      if (chosen >= 0 && chosen < dm.listLastPaz.size()) {
-        const QString code = QuickListCode(dm.listLastPaz[chosen]);
-        dm.CaricaPazientePerCodice(code, true, nullptr);
-        dm.IndexLastPazSelected = chosen;
+    if (dlg->Count() == ctx.listLastPaz().size()) {
+      if (chosen >= 0 && chosen < ctx.listLastPaz().size()) {
+        const QString code = QuickListCode(ctx.listLastPaz()[chosen]);
+        ctx.CaricaPazientePerCodice(code, true, nullptr);
+        ctx.IndexLastPazSelected() = chosen;
       }
     } else {
-      dm.listLastPaz.clear();
-      dm.IndexLastPazSelected = -1;
+      ctx.listLastPaz().clear();
+      ctx.IndexLastPazSelected() = -1;
     }
   }
   // The dialog empties the list when the feature is switched off: no line stays chosen.
-  if (dm.IndexLastPazSelected >= dm.listLastPaz.size()) dm.IndexLastPazSelected = -1;
-  if (frame) frame->SetQuickList(dm.listLastPaz, dm.IndexLastPazSelected);
+  if (ctx.IndexLastPazSelected() >= ctx.listLastPaz().size()) ctx.IndexLastPazSelected() = -1;
+  if (frame) frame->SetQuickList(ctx.listLastPaz(), ctx.IndexLastPazSelected());
   if (window) window->setVisible(dlg->ShowWindow());
 }
 
 void TPatientSession::MenuVeloceStep(int tag) {
-  TDMClt& dm = Facade();
-  const int next = dm.IndexLastPazSelected + (tag == 1 ? -1 : 1);
-  if (next < 0 || next >= dm.listLastPaz.size()) return;
-  dm.IndexLastPazSelected = next;
-  dm.CaricaPazientePerCodice(QuickListCode(dm.listLastPaz[next]), true, nullptr);
+  TPatientContext& ctx = Context();
+  const int next = ctx.IndexLastPazSelected() + (tag == 1 ? -1 : 1);
+  if (next < 0 || next >= ctx.listLastPaz().size()) return;
+  ctx.IndexLastPazSelected() = next;
+  ctx.CaricaPazientePerCodice(QuickListCode(ctx.listLastPaz()[next]), true, nullptr);
 }
 
 void TPatientSession::MenuVeloceRequest(int tag) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   const QString agendaClass = QStringLiteral("TQUOR_AGENDA");
-  if (!ipc::FindWindow(agendaClass)) dm.AvviaAgenda(2);
+  if (!ipc::FindWindow(agendaClass)) ctx.AvviaAgenda(2);
   const ipc::HWND agenda = ipc::FindWindow(agendaClass);
   if (!agenda) return;
-  if (tag == 10)
-    ipc::PostMessage(agenda, MsgListaAgId, 0, ipc::LPARAM(TDMClt::MainWindowHandle));
-  else
-    ipc::PostMessage(agenda, MsgListaPazId, ipc::WPARAM(tag), ipc::LPARAM(TDMClt::MainWindowHandle));
+  ctx.PostAgendaListRequest(agenda, tag);
 }
 
 void TPatientSession::ExportToCephalometryProgram() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   WaitCursor wait;
   // No machine-wide registry here: the cephalometric program's folder is read under
   // its key in the per-user settings store.
@@ -394,16 +389,16 @@ void TPatientSession::ExportToCephalometryProgram() {
   if (folder.isEmpty()) return;
   while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   TCephalometryPatient p;
-  p.badge = FieldText(dm.IBAn, "BADGE");
-  p.nome = FieldText(dm.IBAn, "NOME");
-  p.cognome = FieldText(dm.IBAn, "COGNOME");
-  p.sesso = FieldText(dm.IBAn, "SESSO");
-  p.cf = FieldText(dm.IBAn, "CF");
-  p.natoA = FieldText(dm.IBAn, "NATO_A");
-  p.indirizzo = FieldText(dm.IBAn, "INDIRIZZO");
-  p.telefono = FieldText(dm.IBAn, "TELEFONO");
-  if (ds::Field* f = dm.IBAn->findField(QStringLiteral("DATA_DI_NASCITA")); f && !f->isNull()) p.nascita = f->asDate();
-  const QString name = dm.NomeAutoSalvataggio(false);
+  p.badge = FieldText(&ctx.IBAn(), "BADGE");
+  p.nome = FieldText(&ctx.IBAn(), "NOME");
+  p.cognome = FieldText(&ctx.IBAn(), "COGNOME");
+  p.sesso = FieldText(&ctx.IBAn(), "SESSO");
+  p.cf = FieldText(&ctx.IBAn(), "CF");
+  p.natoA = FieldText(&ctx.IBAn(), "NATO_A");
+  p.indirizzo = FieldText(&ctx.IBAn(), "INDIRIZZO");
+  p.telefono = FieldText(&ctx.IBAn(), "TELEFONO");
+  if (ds::Field* f = ctx.IBAn().findField(QStringLiteral("DATA_DI_NASCITA")); f && !f->isNull()) p.nascita = f->asDate();
+  const QString name = ctx.NomeAutoSalvataggio(false);
   p.imageFolder = name.left(int(qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')))));
   const QString path = QDir(QDir::fromNativeSeparators(folder)).filePath(QStringLiteral("SibCmd.txt"));
   QSaveFile out(path);  // a temporary file renamed over the old one
@@ -420,7 +415,7 @@ void TPatientSession::ExportToCephalometryProgram() {
 }
 
 void TPatientSession::BindFindCommands() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   struct Caption {
     const char* name;
     const char* caption;
@@ -441,39 +436,39 @@ void TPatientSession::BindFindCommands() {
       {"ActionMenuVeloceOption", "Impostazioni", 1},
   };
   for (const Caption& c : captions) {
-    QAction* a = dm.Action(QString::fromLatin1(c.name));
+    QAction* a = ctx.Action(QString::fromLatin1(c.name));
     a->setText(QString::fromUtf8(c.caption));
     a->setProperty("Tag", c.tag);
   }
-  dm.Action(cmd::ActionAnLastPaz)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
-  dm.Action(cmd::ActionMenuVeloceNext)->setToolTip(QStringLiteral("Successivo"));
-  dm.Action(cmd::ActionMenuVelocePrior)->setToolTip(QStringLiteral("Precedente"));
-  dm.BindCommand("ActionSearchBadge", [this] { ActionSearchBadgeExecute(); });
-  dm.BindCommand("ActionTagSearch", [this] { ActionTagSearchExecute(); });
-  dm.BindCommand("ActionCercaFraFile", [this] { ActionCercaFraFileExecute(); });
-  dm.BindCommand("ActionAnLastPaz", [this] { ActionAnLastPazExecute(0); });
-  dm.BindCommand("ActionMenuVeloceOption", [this] { ActionAnLastPazExecute(1); });
-  dm.BindCommand("ActionSibilla", [this] { ExportToCephalometryProgram(); });
-  dm.BindCommand("ActionMenuVeloceNext", [this] { MenuVeloceStep(0); });
-  dm.BindCommand("ActionMenuVelocePrior", [this] { MenuVeloceStep(1); });
+  ctx.Action("ActionAnLastPaz")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
+  ctx.Action("ActionMenuVeloceNext")->setToolTip(QStringLiteral("Successivo"));
+  ctx.Action("ActionMenuVelocePrior")->setToolTip(QStringLiteral("Precedente"));
+  ctx.BindCommand("ActionSearchBadge", [this] { ActionSearchBadgeExecute(); });
+  ctx.BindCommand("ActionTagSearch", [this] { ActionTagSearchExecute(); });
+  ctx.BindCommand("ActionCercaFraFile", [this] { ActionCercaFraFileExecute(); });
+  ctx.BindCommand("ActionAnLastPaz", [this] { ActionAnLastPazExecute(0); });
+  ctx.BindCommand("ActionMenuVeloceOption", [this] { ActionAnLastPazExecute(1); });
+  ctx.BindCommand("ActionSibilla", [this] { ExportToCephalometryProgram(); });
+  ctx.BindCommand("ActionMenuVeloceNext", [this] { MenuVeloceStep(0); });
+  ctx.BindCommand("ActionMenuVelocePrior", [this] { MenuVeloceStep(1); });
   for (const char* n : {"ActionMenuVeloceAgenda", "ActionMenuVeloceAgenda1", "ActionMenuVeloceAgenda2",
                         "ActionMenuVeloceSelAgenda"}) {
-    QAction* a = dm.Action(QString::fromLatin1(n));
-    dm.BindCommand(n, [this, a] { MenuVeloceRequest(a->property("Tag").toInt()); });
+    QAction* a = ctx.Action(QString::fromLatin1(n));
+    ctx.BindCommand(n, [this, a] { MenuVeloceRequest(a->property("Tag").toInt()); });
   }
   FindCommandsUpdate();
 }
 
 void TPatientSession::FindCommandsUpdate() {
-  TDMClt& dm = Facade();
-  const int at = dm.IndexLastPazSelected;
-  dm.Action(cmd::ActionMenuVeloceNext)->setEnabled(at >= 0 && at < dm.listLastPaz.size() - 1 && !dm.IsLoadingData);
-  dm.Action(cmd::ActionMenuVelocePrior)->setEnabled(at > 0 && !dm.IsLoadingData);
+  TPatientContext& ctx = Context();
+  const int at = ctx.IndexLastPazSelected();
+  ctx.Action("ActionMenuVeloceNext")->setEnabled(at >= 0 && at < ctx.listLastPaz().size() - 1 && !ctx.IsLoadingData());
+  ctx.Action("ActionMenuVelocePrior")->setEnabled(at > 0 && !ctx.IsLoadingData());
   // Hidden unless the cephalometric program's folder is set; then the registry
   // commands' rule: not with the supplier accounting, enabled with a patient.
-  QAction* sibilla = dm.Action(cmd::ActionSibilla);
+  QAction* sibilla = ctx.Action("ActionSibilla");
   settings::UserRegistry r;
   const bool installed = r.OpenKeyReadOnly(kCephalometryKey) && !r.ReadString(QStringLiteral("Path")).trimmed().isEmpty();
-  sibilla->setVisible(installed && !dm.IsContabForn);
-  sibilla->setEnabled(CurId() > 0 && !dm.IsLoadingData);
+  sibilla->setVisible(installed && !ctx.IsContabForn());
+  sibilla->setEnabled(CurId() > 0 && !ctx.IsLoadingData());
 }

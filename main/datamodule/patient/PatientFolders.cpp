@@ -10,8 +10,6 @@
 #include <map>
 
 #include "CloudLink.h"
-#include "Commands.h"
-#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
@@ -22,6 +20,7 @@
 #include "LmError.h"
 #include "LogFile.h"
 #include "MainFrame.h"
+#include "PatientContext.h"
 #include "PatientSession.h"
 #include "PatientTransfer.h"
 #include "PrezziStruct.h"
@@ -61,24 +60,24 @@ void commitRetaining(ds::DataSet& d) {
 }  // namespace
 
 void TPatientSession::WireFolders() {
-  TDMClt& dm = Facade();
-  for (const char* f : {"DescrD_Prev", "TIPOSALDODESCR"}) dm.IBCart->addCalcField(QString::fromLatin1(f), ds::FieldType::String, 60);
-  dm.IBCart->addCalcField(QStringLiteral("IsWidget"), ds::FieldType::Boolean);
-  for (const char* f : {"SALDOTOT", "SALDOPARZIALE_DEP"}) dm.IBCart->addCalcField(QString::fromLatin1(f), ds::FieldType::Currency);
-  dm.IBCart->onCalcFields = [this](ds::DataSet& d) { IBCartCalcFields(d); };
-  dm.IBCart->onNewRecord = [this](ds::DataSet& d) { IBCartNewRecord(d); };
-  dm.IBCart->beforePost = [this](ds::DataSet& d) { IBCartBeforePost(d); };
-  dm.IBCart->afterPost = [this](ds::DataSet& d) { IBCartAfterPost(d); };
-  dm.IBCart->beforeDelete = [this](ds::DataSet& d) { IBCartBeforeDelete(d); };
-  dm.IBCart->afterDelete = [this](ds::DataSet& d) { IBCartAfterDelete(d); };
-  dm.IBCart->beforeScroll = [this](ds::DataSet& d) { IBCartBeforeScroll(d); };
-  dm.IBCart->afterScroll = [this](ds::DataSet& d) { IBCartAfterScroll(d); };
-  dm.IBCart->afterOpen = [this](ds::DataSet& d) { IBCartAfterOpen(d); };
-  dm.IBCart->beforeClose = [this](ds::DataSet& d) { IBCartBeforeClose(d); };
+  TPatientContext& ctx = Context();
+  for (const char* f : {"DescrD_Prev", "TIPOSALDODESCR"}) ctx.IBCart().addCalcField(QString::fromLatin1(f), ds::FieldType::String, 60);
+  ctx.IBCart().addCalcField(QStringLiteral("IsWidget"), ds::FieldType::Boolean);
+  for (const char* f : {"SALDOTOT", "SALDOPARZIALE_DEP"}) ctx.IBCart().addCalcField(QString::fromLatin1(f), ds::FieldType::Currency);
+  ctx.IBCart().onCalcFields = [this](ds::DataSet& d) { IBCartCalcFields(d); };
+  ctx.IBCart().onNewRecord = [this](ds::DataSet& d) { IBCartNewRecord(d); };
+  ctx.IBCart().beforePost = [this](ds::DataSet& d) { IBCartBeforePost(d); };
+  ctx.IBCart().afterPost = [this](ds::DataSet& d) { IBCartAfterPost(d); };
+  ctx.IBCart().beforeDelete = [this](ds::DataSet& d) { IBCartBeforeDelete(d); };
+  ctx.IBCart().afterDelete = [this](ds::DataSet& d) { IBCartAfterDelete(d); };
+  ctx.IBCart().beforeScroll = [this](ds::DataSet& d) { IBCartBeforeScroll(d); };
+  ctx.IBCart().afterScroll = [this](ds::DataSet& d) { IBCartAfterScroll(d); };
+  ctx.IBCart().afterOpen = [this](ds::DataSet& d) { IBCartAfterOpen(d); };
+  ctx.IBCart().beforeClose = [this](ds::DataSet& d) { IBCartBeforeClose(d); };
 
   // The notes of the folder: only their own columns are ever written back.
-  const std::pair<ds::SqlDataSet*, const char*> notes[] = {{dm.IBCartNote, "NOTE_CLINICHE, NOTE_PREV"},
-                                                          {dm.IBCartNoteCont, "NOTE_CONTABILI"}};
+  const std::pair<ds::SqlDataSet*, const char*> notes[] = {{&ctx.IBCartNote(), "NOTE_CLINICHE, NOTE_PREV"},
+                                                          {&ctx.IBCartNoteCont(), "NOTE_CONTABILI"}};
   for (auto [d, cols] : notes) {
     const QString columns = QString::fromLatin1(cols);
     d->setSelectSQL(QStringLiteral("select CODICE_CLIENTE, NUMERO_CARTELLA, %1 from CARTELLE where codice_cliente = "
@@ -90,20 +89,20 @@ void TPatientSession::WireFolders() {
                                    "NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA")
                         .arg(sets.join(QStringLiteral(", "))));
     d->setCommitOnPost(false);
-    d->setMasterSource(dm.IBCart);
+    d->setMasterSource(&ctx.IBCart());
     d->beforeClose = [this](ds::DataSet& x) { IBCartNoteBeforeClose(x); };
   }
-  for (ds::SqlDataSet* d : {dm.IBDoc, dm.IBImmagini, dm.IBImmaginiDet, dm.IBCartNote, dm.IBCartNoteCont, dm.IBDocAudio})
+  for (ds::SqlDataSet* d : {&ctx.IBDoc(), &ctx.IBImmagini(), &ctx.IBImmaginiDet(), &ctx.IBCartNote(), &ctx.IBCartNoteCont(), &ctx.IBDocAudio()})
     d->afterPost = [this](ds::DataSet& x) { IBCartNoteAfterPost(x); };
-  dm.IBImmaginiDet->afterDelete = [this](ds::DataSet& x) { IBCartNoteAfterPost(x); };
+  ctx.IBImmaginiDet().afterDelete = [this](ds::DataSet& x) { IBCartNoteAfterPost(x); };
 }
 
 void TPatientSession::IBCartNewRecord(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   // 1. the number comes from the patient's data file
-  db::Database* database = dm.IBCart->database();
-  db::Transaction* tr = dm.IBCart->transaction();
-  const int code = dm.IBAn->active() && !dm.IBAn->isEmpty() ? FieldInt(dm.IBAn, "CODICE_CLIENTE") : CurId();
+  db::Database* database = ctx.IBCart().database();
+  db::Transaction* tr = ctx.IBCart().transaction();
+  const int code = ctx.IBAn().active() && !ctx.IBAn().isEmpty() ? FieldInt(&ctx.IBAn(), "CODICE_CLIENTE") : CurId();
   if (!database->connected()) database->open();
   tr->startIfNeeded();
   {
@@ -115,7 +114,7 @@ void TPatientSession::IBCartNewRecord(ds::DataSet& d) {
   }
   // 2.
   SetColumn(d, "DATA_APERTURA", QDate::currentDate());
-  const QString stato = FieldText(dm.IBIMP_CLIN, "STATO_CARTELLA");
+  const QString stato = FieldText(&ctx.IBIMP_CLIN(), "STATO_CARTELLA");
   SetColumn(d, "DISATTIVA", stato.isEmpty() || stato == QLatin1String("0") ? QStringLiteral("0") : stato);
   SetColumn(d, "CLIN_SCAD", QStringLiteral("0"));
   SetColumn(d, "MODULO", 0);
@@ -123,66 +122,66 @@ void TPatientSession::IBCartNewRecord(ds::DataSet& d) {
                         "IMP_ESCLUSE", "IMP_NONACCETTATE"})
     SetColumn(d, c, QVariant::fromValue(Currency()));
   SetColumn(d, "SCONTO", 0);
-  const QString sconto = FieldText(dm.IBIMP_CLIN, "MOD_SCONTO");
+  const QString sconto = FieldText(&ctx.IBIMP_CLIN(), "MOD_SCONTO");
   SetColumn(d, "MOD_SCONTO", sconto.isEmpty() ? QStringLiteral("0") : sconto);
   SetColumn(d, "VIEW_ORDER", 0);
   // 3.
-  if (dm.IsContabForn) return;
-  SetColumn(d, "INTESTAZIONE", FieldText(dm.IBImpCont, "INTESTAZIONE"));
+  if (ctx.IsContabForn()) return;
+  SetColumn(d, "INTESTAZIONE", FieldText(&ctx.IBImpCont(), "INTESTAZIONE"));
   // 4, 5.
   SetColumn(d, "DOTTORE",
-           dm.OPAv() && FieldInt(dm.IBIMP_CLIN, "OP_NEWCAR") == 1 ? dm.FRecOp.Sigla : FieldText(dm.IBAn, "DOTTORE"));
-  SetColumn(d, "CONVENZIONATO", FieldText(dm.IBAn, "CONVENZIONATO"));
+           ctx.OPAv() && FieldInt(&ctx.IBIMP_CLIN(), "OP_NEWCAR") == 1 ? ctx.RecOpState().Sigla : FieldText(&ctx.IBAn(), "DOTTORE"));
+  SetColumn(d, "CONVENZIONATO", FieldText(&ctx.IBAn(), "CONVENZIONATO"));
   // 6. the module
   int modulo = 1;
   QWidget* host = FindDocumentWindow("TtestMdiFrm");
-  if (dm.medicinagenerale) {
+  if (ctx.medicinagenerale()) {
     modulo = 4;
   } else if (!MainFrame()) {
     modulo = qApp->property("Tag").toInt();
   } else if (host) {
     modulo = DocumentWindowTag(host);
-    if (dm.OPAv() && FieldText(dm.IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") &&
-        !dm.FRecOp.State.contains(TOpState::admin) && !dm.FRecOp.repdef.isEmpty()) {
-      if (!dm.IBReparti->active()) dm.IBReparti->open();
-      if (dm.IBReparti->locate(QStringLiteral("ID_REPARTO"), dm.FRecOp.repdef)) {
-        modulo = FieldInt(dm.IBReparti, "MODULO");
-        SetColumn(d, "ID_REPARTO", dm.FRecOp.repdef);
-        SetColumn(d, "TIPO", FieldText(dm.IBReparti, "TIPO_CARTELLA"));
+    if (ctx.OPAv() && FieldText(&ctx.IBIMP_CLIN(), "MOD_REPARTO") == QLatin1String("1") &&
+        !ctx.RecOpState().State.contains(TOpState::admin) && !ctx.RecOpState().repdef.isEmpty()) {
+      if (!ctx.IBReparti().active()) ctx.IBReparti().open();
+      if (ctx.IBReparti().locate(QStringLiteral("ID_REPARTO"), ctx.RecOpState().repdef)) {
+        modulo = FieldInt(&ctx.IBReparti(), "MODULO");
+        SetColumn(d, "ID_REPARTO", ctx.RecOpState().repdef);
+        SetColumn(d, "TIPO", FieldText(&ctx.IBReparti(), "TIPO_CARTELLA"));
       }
     }
   }
   SetColumn(d, "MODULO", modulo);
   // 7. the module's default background
-  if (dm.IBDatabaseConfig->connected()) {
-    if (!dm.IBModuliDef->active()) dm.IBModuliDef->open();
-    if (FieldInt(dm.IBModuliDef, "MODULO") != modulo && dm.IBModuliDef->locate(QStringLiteral("MODULO"), modulo))
-      dm.defSfondo = FieldText(dm.IBModuliDef, "GRAFICO");
+  if (ctx.ConfigDatabase().connected()) {
+    if (!ctx.IBModuliDef().active()) ctx.IBModuliDef().open();
+    if (FieldInt(&ctx.IBModuliDef(), "MODULO") != modulo && ctx.IBModuliDef().locate(QStringLiteral("MODULO"), modulo))
+      ctx.defSfondo() = FieldText(&ctx.IBModuliDef(), "GRAFICO");
   }
   // 8.
-  if (fieldSet(dm.IBAn, "GRAFICO")) SetColumn(d, "GRAFICO", FieldText(dm.IBAn, "GRAFICO"));
-  if (fieldSet(dm.IBAn, "PREZZIARIO")) SetColumn(d, "PREZZIARIO", FieldText(dm.IBAn, "PREZZIARIO"));
+  if (fieldSet(&ctx.IBAn(), "GRAFICO")) SetColumn(d, "GRAFICO", FieldText(&ctx.IBAn(), "GRAFICO"));
+  if (fieldSet(&ctx.IBAn(), "PREZZIARIO")) SetColumn(d, "PREZZIARIO", FieldText(&ctx.IBAn(), "PREZZIARIO"));
   if (modulo == 2) SetColumn(d, "CLIN_SCAD", QStringLiteral("1"));
-  if (FieldText(&d, "DOTTORE").isEmpty()) SetColumn(d, "DOTTORE", FieldText(dm.IBIMP_CLIN, "OP_PRINC"));
+  if (FieldText(&d, "DOTTORE").isEmpty()) SetColumn(d, "DOTTORE", FieldText(&ctx.IBIMP_CLIN(), "OP_PRINC"));
   // 9. the folder type of the module
-  if (dm.IBDatabaseConfig->connected()) {
-    dm.IBTIPI_CART->close();
-    dm.IBTIPI_CART->setParam(QStringLiteral("modulo"), modulo);
-    dm.IBTIPI_CART->open();
-    if (!dm.IBTIPI_CART->isEmpty()) {
-      if (FieldText(&d, "TIPO").isEmpty()) SetColumn(d, "TIPO", FieldText(dm.IBTIPI_CART, "DESCRIZIONE"));
-      if (ds::Field* f = dm.IBTIPI_CART->findField(QStringLiteral("COMPENSI_OP")); f && !f->isNull())
+  if (ctx.ConfigDatabase().connected()) {
+    ctx.IBTIPI_CART().close();
+    ctx.IBTIPI_CART().setParam(QStringLiteral("modulo"), modulo);
+    ctx.IBTIPI_CART().open();
+    if (!ctx.IBTIPI_CART().isEmpty()) {
+      if (FieldText(&d, "TIPO").isEmpty()) SetColumn(d, "TIPO", FieldText(&ctx.IBTIPI_CART(), "DESCRIZIONE"));
+      if (ds::Field* f = ctx.IBTIPI_CART().findField(QStringLiteral("COMPENSI_OP")); f && !f->isNull())
         SetColumn(d, "COMPENSI_OP", f->value());
     }
   }
 }
 
 void TPatientSession::IBCartBeforePost(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   // A number given meanwhile to a folder stored by another workstation: refused
   // before anything is written, so the dialog can be left or tried again.
   if (d.state() == ds::State::Insert) {
-    db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
+    db::Query q(ctx.IBCart().database(), ctx.IBCart().transaction());
     q.setSQL(QStringLiteral("select count(*) from CARTELLE where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N"));
     q.bind(QStringLiteral("C"), FieldInt(&d, "CODICE_CLIENTE"));
     q.bind(QStringLiteral("N"), FieldInt(&d, "NUMERO_CARTELLA"));
@@ -193,24 +192,24 @@ void TPatientSession::IBCartBeforePost(ds::DataSet& d) {
   }
   // Operating for the post's duration; a post inside a longer operation leaves it on.
   if (d.tag() >= 0) {
-    FOperatingBeforeFolderPost = dm.IsOperating;
-    dm.IsOperating = true;
+    FOperatingBeforeFolderPost = ctx.Operating();
+    ctx.SetOperating(true);
   }
 }
 
 void TPatientSession::IBCartAfterPost(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   commitRetaining(d);
   if (d.tag() < 0) return;
-  dm.IsOperating = FOperatingBeforeFolderPost;
-  if (dm.IsAreaWeb) {
+  ctx.SetOperating(FOperatingBeforeFolderPost);
+  if (ctx.IsAreaWeb()) {
     // A folder on the cloud is only queued (sent when the user leaves it); a new one
     // goes when every folder is synchronised.
     if (fieldSet(&d, "ID_WEB")) {
       CloudLink().Setisscrivilogcartella(true);
       CloudLink().AggiornaCartella(false, QString(), QString(), true, false);
       CloudLink().Setisscrivilogcartella(false);
-    } else if (dm.strSincroWeb.startsWith('1')) {
+    } else if (ctx.strSincroWeb().startsWith('1')) {
       CloudLink().AggiornaCartella(false, QString(), FieldText(&d, "TIPO"), false, false);
     }
   }
@@ -222,9 +221,9 @@ std::pair<int, int> g_deletingFolder{0, 0};
 }  // namespace
 
 void TPatientSession::IBCartBeforeDelete(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   // 1.
-  if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCanc)) throw ds::Abort();
+  if (ctx.OPAv() && ctx.RecOpState().State.contains(TOpState::noCanc)) throw ds::Abort();
   // Fiscal records are kept: a folder that has them stays, and says which.
   const QString fiscal = FolderFiscalRecords(FieldInt(&d, "CODICE_CLIENTE"), FieldInt(&d, "NUMERO_CARTELLA"));
   if (!fiscal.isEmpty())
@@ -235,10 +234,10 @@ void TPatientSession::IBCartBeforeDelete(ds::DataSet& d) {
   g_deletingFolder = {FieldInt(&d, "CODICE_CLIENTE"), FieldInt(&d, "NUMERO_CARTELLA")};
   try {
     // 3.
-    db::Database* database = dm.IBAn->database();
-    dm.EliminaImmagini(FieldInt(&d, "CODICE_CLIENTE"), database, database ? database->defaultTransaction() : nullptr,
+    db::Database* database = ctx.IBAn().database();
+    ctx.EliminaImmagini(FieldInt(&d, "CODICE_CLIENTE"), database, database ? database->defaultTransaction() : nullptr,
                     FieldInt(&d, "NUMERO_CARTELLA"), true);
-    if (dm.IsAreaWeb) CloudLink().AggiornaCartella(true, QString(), QString(), true, false);
+    if (ctx.IsAreaWeb()) CloudLink().AggiornaCartella(true, QString(), QString(), true, false);
   } catch (const std::exception& e) {
     // 4. the folder stays, shown as it was
     ui::showMessage(ds::errorText(e));
@@ -248,9 +247,9 @@ void TPatientSession::IBCartBeforeDelete(ds::DataSet& d) {
 }
 
 QString TPatientSession::FolderFiscalRecords(int code, int folder) {
-  TDMClt& dm = Facade();
-  db::Database* database = dm.IBCart->database();
-  db::Transaction* tr = dm.IBCart->transaction();
+  TPatientContext& ctx = Context();
+  db::Database* database = ctx.IBCart().database();
+  db::Transaction* tr = ctx.IBCart().transaction();
   if (!database || !database->connected()) return QString();
   tr->startIfNeeded();
   // Everything of the folder's money but its due dates (a plan, deleted with it).
@@ -293,10 +292,10 @@ QString TPatientSession::FolderFiscalRecords(int code, int folder) {
 }
 
 void TPatientSession::IBCartAfterDelete(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   // The folder's rows go with it, in its transaction (a failure here leaves them, never more).
-  if (g_deletingFolder.first > 0 && dm.IBCart->database())
-    transfer::DeleteFolderRows(*dm.IBCart->database(), *dm.IBCart->transaction(), g_deletingFolder.first,
+  if (g_deletingFolder.first > 0 && ctx.IBCart().database())
+    transfer::DeleteFolderRows(*ctx.IBCart().database(), *ctx.IBCart().transaction(), g_deletingFolder.first,
                                g_deletingFolder.second, false);
   g_deletingFolder = {0, 0};
   commitRetaining(d);
@@ -305,63 +304,63 @@ void TPatientSession::IBCartAfterDelete(ds::DataSet& d) {
     return;
   }
   // A patient always keeps one folder.
-  dm.IsOperating = true;
+  ctx.SetOperating(true);
   try {
-    dm.SetReadOnly(false);
+    ctx.SetReadOnly(false);
     d.append();
-    SetColumn(d, "TIPO", FieldText(dm.IBTIPI_CART, "DESCRIZIONE"));
+    SetColumn(d, "TIPO", FieldText(&ctx.IBTIPI_CART(), "DESCRIZIONE"));
     d.post();
   } catch (...) {
     if (d.isEditing()) d.cancel();
-    dm.IsOperating = false;
+    ctx.SetOperating(false);
     throw;
   }
-  dm.IsOperating = false;
+  ctx.SetOperating(false);
   ReloadPaziente();
 }
 
 void TPatientSession::IBCartBeforeScroll(ds::DataSet&) {
-  TDMClt& dm = Facade();
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBCart), static_cast<ds::DataSet*>(dm.IBCartNote),
-                         static_cast<ds::DataSet*>(dm.IBCartNoteCont)})
+  TPatientContext& ctx = Context();
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(&ctx.IBCart()), static_cast<ds::DataSet*>(&ctx.IBCartNote()),
+                         static_cast<ds::DataSet*>(&ctx.IBCartNoteCont())})
     if (d->state() == ds::State::Edit) d->post();
-  if (dm.IsOperating) return;
+  if (ctx.Operating()) return;
   CloudLink().SpedisciCartellaLog();
   CloseFolderDetails();
 }
 
 void TPatientSession::IBCartAfterScroll(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (d.tag() == 1000) {
-    if (dm.FDentalChart) dm.ScegliSfondo();
+    if (ctx.DentalChart()) ctx.ScegliSfondo();
     return;
   }
-  if (d.controlsDisabled() || dm.IsOperating || d.isEmpty()) return;
-  dm.IsOperating = true;
-  const auto operating = qScopeGuard([&dm] { dm.IsOperating = false; });
-  for (ds::SqlDataSet* n : {dm.IBCartNote, dm.IBCartNoteCont})
+  if (d.controlsDisabled() || ctx.Operating() || d.isEmpty()) return;
+  ctx.SetOperating(true);
+  const auto operating = qScopeGuard([&ctx] { ctx.SetOperating(false); });
+  for (ds::SqlDataSet* n : {&ctx.IBCartNote(), &ctx.IBCartNoteCont()})
     if (!n->active()) n->open();
   if (ControllaModulo()) {
-    if (dm.FDentalChart) dm.ScegliSfondo();
+    if (ctx.DentalChart()) ctx.ScegliSfondo();
     OpenFolderDetails();
     ApplyReadOnlyState();
-    dm.CaricaTotaliCartella();
+    ctx.CaricaTotaliCartella();
   }
 }
 
 void TPatientSession::IBCartAfterOpen(ds::DataSet&) {
-  TDMClt& dm = Facade();
-  for (ds::SqlDataSet* n : {dm.IBCartNote, dm.IBCartNoteCont}) {
+  TPatientContext& ctx = Context();
+  for (ds::SqlDataSet* n : {&ctx.IBCartNote(), &ctx.IBCartNoteCont()}) {
     n->close();
     n->open();
   }
 }
 
 void TPatientSession::IBCartBeforeClose(ds::DataSet&) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   CloudLink().SpedisciCartellaLog();
-  dm.IBCartNote->close();
-  dm.IBCartNoteCont->close();
+  ctx.IBCartNote().close();
+  ctx.IBCartNoteCont().close();
 }
 
 void TPatientSession::IBCartNoteBeforeClose(ds::DataSet& d) {
@@ -385,130 +384,130 @@ void TPatientSession::IBCartCalcFields(ds::DataSet& d) {
 }
 
 void TPatientSession::IBCartNoteAfterPost(ds::DataSet& d) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (d.tag() != -100) commitRetaining(d);
-  if (&d != dm.IBDoc) return;
-  if (dm.IsAreaWeb && fieldSet(&d, "ID_WEB")) CloudLink().AggiornaDoc(d, 0, QString(), false);
+  if (&d != &ctx.IBDoc()) return;
+  if (ctx.IsAreaWeb() && fieldSet(&d, "ID_WEB")) CloudLink().AggiornaDoc(d, 0, QString(), false);
   if (FieldText(&d, "EVIDENZIA") == QLatin1String("1")) {
-    ++dm.pazHasDocEv;
-    QAction* a = dm.Action(cmd::ActionAnLettera);
+    ++ctx.pazHasDocEv();
+    QAction* a = ctx.Action("ActionAnLettera");
     a->setProperty("ImageIndex", 62);
-    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(dm.pazHasDocEv));
+    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(ctx.pazHasDocEv()));
   }
 }
 
 void TPatientSession::ActionModCartelleExecute() {
-  TDMClt& dm = Facade();
-  if (!dm.Action(cmd::ActionModCartelle)->isEnabled() && !dm.IBCart->active()) return;
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  const QString grafico = FieldText(dm.IBCart, "GRAFICO");
-  dm.IsOperating = true;
+  TPatientContext& ctx = Context();
+  if (!ctx.Action("ActionModCartelle")->isEnabled() && !ctx.IBCart().active()) return;
+  if (!ctx.IBCart().active() || ctx.IBCart().isEmpty()) return;
+  const QString grafico = FieldText(&ctx.IBCart(), "GRAFICO");
+  ctx.SetOperating(true);
   std::exception_ptr failure;
   try {
-    dm.IBCart->edit();
-    if (DMDialogs().Cartelle(*dm.IBCart, FolderTypes(*dm.IBDatabaseConfig, *dm.IBTransactionConfig))) ApplyReadOnlyState();
+    ctx.IBCart().edit();
+    if (DMDialogs().Cartelle(ctx.IBCart(), FolderTypes(ctx.ConfigDatabase(), *ctx.ConfigTransaction()))) ApplyReadOnlyState();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (dm.IBCart->isEditing()) dm.IBCart->cancel();
-  dm.IsOperating = false;
+  if (ctx.IBCart().isEditing()) ctx.IBCart().cancel();
+  ctx.SetOperating(false);
   QCoreApplication::processEvents();
-  if (!failure && dm.FDentalChart && FieldText(dm.IBCart, "GRAFICO") != grafico) {
-    dm.IBClin->close();
-    dm.IBSClin->close();
-    dm.ScegliSfondo();
-    dm.IBClin->open();
-    dm.IBSClin->open();
+  if (!failure && ctx.DentalChart() && FieldText(&ctx.IBCart(), "GRAFICO") != grafico) {
+    ctx.IBClin().close();
+    ctx.IBSClin().close();
+    ctx.ScegliSfondo();
+    ctx.IBClin().open();
+    ctx.IBSClin().open();
   }
   ControllaModulo();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TPatientSession::ActionNewCartellaExecute() {
-  TDMClt& dm = Facade();
-  if (CurId() <= 0 || !dm.IBCart->active()) return;
+  TPatientContext& ctx = Context();
+  if (CurId() <= 0 || !ctx.IBCart().active()) return;
   // 1.
-  const bool wasReadOnly = dm.ReadOnly();
-  dm.SetReadOnly(false);
-  const ds::Bookmark mark = dm.IBCart->bookmark();
-  const QVariant mancanti = dm.IBCart->isEmpty() ? QVariant() : dm.IBCart->fieldByName(QStringLiteral("MANCANTI")).value();
+  const bool wasReadOnly = ctx.ReadOnly();
+  ctx.SetReadOnly(false);
+  const ds::Bookmark mark = ctx.IBCart().bookmark();
+  const QVariant mancanti = ctx.IBCart().isEmpty() ? QVariant() : ctx.IBCart().fieldByName(QStringLiteral("MANCANTI")).value();
   // 2.
-  dm.IsOperating = true;
-  dm.IBCartNote->close();
-  dm.IBCartNoteCont->close();
+  ctx.SetOperating(true);
+  ctx.IBCartNote().close();
+  ctx.IBCartNoteCont().close();
   CloseFolderDetails();
   // 3, 4.
   bool stored = false;
   std::exception_ptr failure;
-  if (dm.FDentalChart) dm.FDentalChart->BeginUpdate();
+  if (ctx.DentalChart()) ctx.DentalChart()->BeginUpdate();
   try {
-    dm.IBCart->append();
-    SetColumn(*dm.IBCart, "MANCANTI", mancanti);
-    stored = DMDialogs().Cartelle(*dm.IBCart, FolderTypes(*dm.IBDatabaseConfig, *dm.IBTransactionConfig));
+    ctx.IBCart().append();
+    SetColumn(ctx.IBCart(), "MANCANTI", mancanti);
+    stored = DMDialogs().Cartelle(ctx.IBCart(), FolderTypes(ctx.ConfigDatabase(), *ctx.ConfigTransaction()));
   } catch (...) {
     failure = std::current_exception();
   }
-  if (dm.IBCart->isEditing()) dm.IBCart->cancel();  // a dialog that did not store leaves no row
+  if (ctx.IBCart().isEditing()) ctx.IBCart().cancel();  // a dialog that did not store leaves no row
   try {
-    dm.IBCartNote->open();
-    dm.IBCartNoteCont->open();
+    ctx.IBCartNote().open();
+    ctx.IBCartNoteCont().open();
     // 5.
     if (stored) {
-      if (FieldText(dm.IBCart, "DISATTIVA") == QLatin1String("0") && FieldText(dm.IBAn, "INCURA") != QLatin1String("0")) {
-        dm.IBAn->edit();
-        dm.IBAn->fieldByName(QStringLiteral("INCURA")).setAsString(QStringLiteral("0"));
-        dm.IBAn->post();
+      if (FieldText(&ctx.IBCart(), "DISATTIVA") == QLatin1String("0") && FieldText(&ctx.IBAn(), "INCURA") != QLatin1String("0")) {
+        ctx.IBAn().edit();
+        ctx.IBAn().fieldByName(QStringLiteral("INCURA")).setAsString(QStringLiteral("0"));
+        ctx.IBAn().post();
       }
       ApplyReadOnlyState();
     } else {
-      if (dm.IBCart->bookmarkValid(mark)) dm.IBCart->gotoBookmark(mark);
-      dm.SetReadOnly(wasReadOnly);
+      if (ctx.IBCart().bookmarkValid(mark)) ctx.IBCart().gotoBookmark(mark);
+      ctx.SetReadOnly(wasReadOnly);
     }
     // 6.
-    dm.IsOperating = false;
+    ctx.SetOperating(false);
     OpenFolderDetails();
     if (!stored) ReloadPaziente();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
-  dm.IsOperating = false;
+  ctx.SetOperating(false);
   // 7, 8.
-  if (dm.FDentalChart) dm.FDentalChart->EndUpdate();
+  if (ctx.DentalChart()) ctx.DentalChart()->EndUpdate();
   try {
-    dm.ScegliSfondo();
+    ctx.ScegliSfondo();
   } catch (const std::exception& e) {
     logLine(QStringLiteral("Sfondo della cartella non scelto: %1").arg(QString::fromUtf8(e.what())));
   }
   QCoreApplication::processEvents();
   ControllaModulo();
-  dm.ps.Clear();
+  ctx.Prices().Clear();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TPatientSession::ActionDelCartellaExecute() {
-  TDMClt& dm = Facade();
-  if (CurId() <= 0 || !dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  const QDate opened = dm.IBCart->fieldByName(QStringLiteral("DATA_APERTURA")).asDate();
-  if (!ui::confirm(LoadLocalizedString(45005).arg(FieldText(dm.IBCart, "TIPO"), opened.toString(QStringLiteral("dd/MM/yyyy"))),
+  TPatientContext& ctx = Context();
+  if (CurId() <= 0 || !ctx.IBCart().active() || ctx.IBCart().isEmpty()) return;
+  const QDate opened = ctx.IBCart().fieldByName(QStringLiteral("DATA_APERTURA")).asDate();
+  if (!ui::confirm(LoadLocalizedString(45005).arg(FieldText(&ctx.IBCart(), "TIPO"), opened.toString(QStringLiteral("dd/MM/yyyy"))),
                    ui::Button::No))
     return;
   std::exception_ptr failure;
-  dm.IsOperating = true;
+  ctx.SetOperating(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    dm.IBCart->remove();
+    ctx.IBCart().remove();
   } catch (const ds::Abort&) {
   } catch (...) {
     failure = std::current_exception();
   }
-  dm.IsOperating = false;
+  ctx.SetOperating(false);
   try {
-    if (dm.FDentalChart) dm.ScegliSfondo();
+    if (ctx.DentalChart()) ctx.ScegliSfondo();
   } catch (...) {
   }
   QApplication::restoreOverrideCursor();
   QCoreApplication::processEvents();
   ControllaModulo();
-  dm.UpdateActionStates();
+  ctx.UpdateActionStates();
   if (failure) std::rethrow_exception(failure);
 }

@@ -2,10 +2,10 @@
 // patient row's own group fields, and the commands that open the group dialogs.
 #include <QAction>
 
-#include "PatientContext.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "MainMessages.h"
+#include "PatientContext.h"
 #include "PatientSession.h"
 #include "RecOp.h"
 #include "SqlDataSet.h"
@@ -32,7 +32,7 @@ void runOnPatientFile(TPatientContext& ctx, const QString& sql, const QVariantMa
 }  // namespace
 
 TPatientSession::TGroupMember TPatientSession::ReadGroupMember(int code) {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   db::Database* d = patientFile(ctx);
   db::Transaction* tr = ctx.IBAn().transaction() ? ctx.IBAn().transaction() : d->defaultTransaction();
   tr->startIfNeeded();
@@ -48,20 +48,20 @@ TPatientSession::TGroupMember TPatientSession::ReadGroupMember(int code) {
 }
 
 void TPatientSession::SetFamilyKey(int code, const QString& key) {
-  runOnPatientFile(PatientContextOf(Facade()),
+  runOnPatientFile(Context(),
                    QStringLiteral("update ANAGRAFICA set GRUPP_FAM = :GRUPP_FAM where CODICE_CLIENTE = :CODICE_CLIENTE"),
                    {{QStringLiteral("GRUPP_FAM"), key.isEmpty() ? QVariant() : QVariant(key)},
                     {QStringLiteral("CODICE_CLIENTE"), code}});
 }
 
 void TPatientSession::SetHeadOfFamily(int code) {
-  runOnPatientFile(PatientContextOf(Facade()),
+  runOnPatientFile(Context(),
                    QStringLiteral("update ANAGRAFICA set CAPOFAMIGLIA = '1' where CODICE_CLIENTE = :CODICE_CLIENTE"),
                    {{QStringLiteral("CODICE_CLIENTE"), code}});
 }
 
 void TPatientSession::WriteOwnGroupField(const QString& field, const QVariant& value) {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   ds::SqlDataSet* an = &ctx.IBAn();
   if (an->isEditing()) {
     an->fieldByName(field).setValue(value);
@@ -79,7 +79,7 @@ void TPatientSession::WriteOwnGroupField(const QString& field, const QVariant& v
 }
 
 void TPatientSession::BindGroupCommands() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   ctx.BindCommand("ActionAnGruppo", [this] { ActionAnGruppoExecute(); });
   ctx.BindCommand("ActionAnAzienda", [this] { ActionAnAziendaExecute(); });
   ctx.BindCommand("ActionOmonimi", [this] { ActionOmonimiExecute(); });
@@ -94,7 +94,7 @@ void TPatientSession::BindGroupCommands() {
 }
 
 void TPatientSession::GroupCommandsUpdate() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   const bool groups = !ctx.IsContabForn() && !ctx.RecOpState().State.contains(TOpState::noGruppoFamAz);
   const bool on = CurId() > 0 && !ctx.IsLoadingData();
   for (const char* n : {"ActionAnGruppo", "ActionAnAzienda"}) {
@@ -105,7 +105,7 @@ void TPatientSession::GroupCommandsUpdate() {
 }
 
 void TPatientSession::ActionAnGruppoExecute() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   if (CurId() <= 0) return;
   if (!DMDialogs().GruppoFam) return DialogMissing("TGruppo_FamDlg");
   std::unique_ptr<IGruppoFamDialog> dlg = DMDialogs().GruppoFam();
@@ -123,7 +123,7 @@ void TPatientSession::ActionAnGruppoExecute() {
 }
 
 void TPatientSession::ActionAnAziendaExecute() {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   if (CurId() <= 0) return;
   if (!DMDialogs().GruppoAz) return DialogMissing("TGruppo_AzDlg");
   std::unique_ptr<IGruppoAzDialog> dlg = DMDialogs().GruppoAz();

@@ -13,9 +13,8 @@
 
 #include "modules/ModulesGateway.h"
 #include "ChartWidgetsIntf.h"
-#include "Commands.h"
 #include "AlertWindow.h"
-#include "DMClt.h"
+#include "PatientContext.h"
 #include "PatientSession.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -65,31 +64,31 @@ QList<TFolderRow> folderRows(db::Database* database, db::Transaction* tr, const 
 // --- the search command
 
 void TPatientSession::ActionSearchAnExecute() {
-  TDMClt& dm = Facade();
-  if (!dm.IsOpLoggedIn()) return;
+  TPatientContext& ctx = Context();
+  if (!ctx.IsOpLoggedIn()) return;
   // An operator kept out of every chart and account window searches from the image window only.
-  const TOpStateSet& s = dm.FRecOp.State;
-  if (!dm.IsImmagini && dm.OPAv() && s.contains(TOpState::noClin) && s.contains(TOpState::noCont) &&
+  const TOpStateSet& s = ctx.RecOpState().State;
+  if (!ctx.IsImmagini() && ctx.OPAv() && s.contains(TOpState::noClin) && s.contains(TOpState::noCont) &&
       s.contains(TOpState::noOrto) && s.contains(TOpState::noPerio))
     return;
-  if (CurIdFile() == -1 && !dm.listDB.empty()) dm.SetCurIdFile(0);
+  if (CurIdFile() == -1 && ctx.DataFileCount() > 0) ctx.SetCurIdFile(0);
   const int oldId = CurId(), oldFile = CurIdFile();
   SearchPatient(false);
   if (CurId() <= 0 && oldId > 0) {
     // A cancelled search gives the previous patient back; the search closed him.
-    PatientHeldElsewhere = false;
+    ctx.PatientHeldElsewhere() = false;
     WaitCursor wait;
-    dm.SetCurIdFile(oldFile);
+    ctx.SetCurIdFile(oldFile);
     CaricaPaziente(oldId);
   }
 }
 
 int TPatientSession::SearchPatient(bool forDelete) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   int code = 0, file = -1;
   bool chosen = false;
   if (forDelete && CurId() > 0) {
-    switch (DMDialogs().AnagrafDelConfirm(FieldText(dm.IBAn, "ALL_COG"))) {
+    switch (DMDialogs().AnagrafDelConfirm(FieldText(&ctx.IBAn(), "ALL_COG"))) {
       case TDelConfirmChoice::Cancel: return 0;
       case TDelConfirmChoice::CurrentPatient:
         code = CurId();
@@ -114,7 +113,7 @@ int TPatientSession::SearchPatient(bool forDelete) {
   }
   QCoreApplication::processEvents();
   if (!chosen) return 0;
-  dm.SetCurIdFile(file);
+  ctx.SetCurIdFile(file);
   if (!forDelete) CaricaPaziente(code);
   return code;
 }
@@ -122,37 +121,37 @@ int TPatientSession::SearchPatient(bool forDelete) {
 // --- loading a patient
 
 void TPatientSession::CaricaPaziente(int id) {
-  TDMClt& dm = Facade();
-  if (CurIdFile() < 0) dm.SetCurIdFile(0);
-  dm.IsOperating = true;
-  const bool deptFilter = dm.OPAv() && FieldText(dm.IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1") && !dm.FRecOp.reparto.isEmpty();
-  dm.IBCart->setFiltered(deptFilter);
-  if (dm.MemDBCod->filtered() != deptFilter) {
-    dm.MemDBCod->setFiltered(deptFilter);
-    if (dm.MemDBCod->active()) dm.MemDBCod->first();
+  TPatientContext& ctx = Context();
+  if (CurIdFile() < 0) ctx.SetCurIdFile(0);
+  ctx.SetOperating(true);
+  const bool deptFilter = ctx.OPAv() && FieldText(&ctx.IBIMP_CLIN(), "MOD_REPARTO") == QLatin1String("1") && !ctx.RecOpState().reparto.isEmpty();
+  ctx.IBCart().setFiltered(deptFilter);
+  if (ctx.MemDBCod().filtered() != deptFilter) {
+    ctx.MemDBCod().setFiltered(deptFilter);
+    if (ctx.MemDBCod().active()) ctx.MemDBCod().first();
   }
   bool hidden = false;
   std::exception_ptr failure;
   try {
     // 5. the operator the load works for
-    if (!dm.IBOpLogged->active() && dm.IBDatabaseConfig->connected()) {
-      QString sigla = FieldText(dm.IBIMP_CLIN, "OP_PRINC");
-      if (dm.OPAv()) sigla = dm.FRecOp.Sigla;
-      else if (sigla.isEmpty()) sigla = FieldText(dm.IBDSOperatori, "SIGLA");
-      dm.IBOpLogged->setParam(QStringLiteral("Sigla"), sigla);
-      dm.IBOpLogged->open();
+    if (!ctx.IBOpLogged().active() && ctx.ConfigDatabase().connected()) {
+      QString sigla = FieldText(&ctx.IBIMP_CLIN(), "OP_PRINC");
+      if (ctx.OPAv()) sigla = ctx.RecOpState().Sigla;
+      else if (sigla.isEmpty()) sigla = FieldText(&ctx.IBDSOperatori(), "SIGLA");
+      ctx.IBOpLogged().setParam(QStringLiteral("Sigla"), sigla);
+      ctx.IBOpLogged().open();
     }
-    dm.FCurModulo = -1;
+    ctx.FCurModulo() = -1;
     SetCurOpenCart(-1);
-    if (!dm.IsContabForn) {
+    if (!ctx.IsContabForn()) {
       IMainFrame* frame = MainFrame();
       if (!frame) {
-        if (PosizionaCartella(id) == 2) dm.FCurModulo = qApp->property("Tag").toInt();
+        if (PosizionaCartella(id) == 2) ctx.FCurModulo() = qApp->property("Tag").toInt();
       } else if (!frame->DocumentWindows().isEmpty()) {
         const int r = PosizionaCartella(id);
         if (r == 2) {
           const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
-          dm.FCurModulo = host > 0 ? host : 1;
+          ctx.FCurModulo() = host > 0 ? host : 1;
         }
         if (r == 0 || r == 2) {
           const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
@@ -160,35 +159,35 @@ void TPatientSession::CaricaPaziente(int id) {
             const int tag = DocumentWindowTag(*it);
             if (tag < 1 || tag > 7) continue;
             QCoreApplication::processEvents();
-            if (const char* action = ModuleAction(TModulesGateway::ChartModule(dm, dm.FCurModulo)))
-              dm.Action(QString::fromLatin1(action))->trigger();
+            if (const char* action = ModuleAction(TModulesGateway::ChartModule(ctx.DataModule(), ctx.FCurModulo())))
+              ctx.Action(QString::fromLatin1(action))->trigger();
             break;
           }
         }
-        auto invisible = [&dm](const char* a) { return !dm.Action(QString::fromLatin1(a))->isVisible(); };
-        hidden = ((dm.FCurModulo == 1 || dm.FCurModulo == 4) && invisible("ActionCartellaClinica")) ||
-                 (dm.FCurModulo == 2 && invisible("ActionCartellaOrtod")) ||
-                 (dm.FCurModulo == 5 && invisible("ActionCartellaPerio")) ||
-                 (TModulesGateway::ChartModule(dm, dm.FCurModulo) == 7 && !TModulesGateway::ChartAvailable(dm, 7));
+        auto invisible = [&ctx](const char* a) { return !ctx.Action(QString::fromLatin1(a))->isVisible(); };
+        hidden = ((ctx.FCurModulo() == 1 || ctx.FCurModulo() == 4) && invisible("ActionCartellaClinica")) ||
+                 (ctx.FCurModulo() == 2 && invisible("ActionCartellaOrtod")) ||
+                 (ctx.FCurModulo() == 5 && invisible("ActionCartellaPerio")) ||
+                 (TModulesGateway::ChartModule(ctx.DataModule(), ctx.FCurModulo()) == 7 && !TModulesGateway::ChartAvailable(ctx.DataModule(), 7));
       }
     }
     // 8. nothing redraws while the patient's datasets open
     SetPatientControlsEnabled(false);
-    dm.SetCurrentPatient(id);
-    dm.IsOperating = true;
-    dm.IsLoadingData = true;
-    dm.UpdateActionStates();
+    ctx.SetCurrentPatient(id);
+    ctx.SetOperating(true);
+    ctx.IsLoadingData() = true;
+    ctx.UpdateActionStates();
     QCoreApplication::processEvents();
     const std::vector<ds::DataSet*>& list =
-        dm.IsContabForn ? dm.LoadDatasetsSupplier : (dm.IsImmagini ? dm.LoadDatasetsImages : dm.LoadDatasetsDefault);
+        ctx.IsContabForn() ? ctx.LoadDatasetsSupplier() : (ctx.IsImmagini() ? ctx.LoadDatasetsImages() : ctx.LoadDatasetsDefault());
     for (ds::DataSet* d : list) {
       auto* s = qobject_cast<ds::SqlDataSet*>(d);
       if (s && s->database() && !s->selectSQL().isEmpty() && !s->active()) s->open();
     }
     // 11. the price bar and the privacy picture of the main window
-    if (!dm.IsContabForn)
+    if (!ctx.IsContabForn())
       if (IMainFrame* frame = MainFrame()) {
-        const bool prices = !(dm.OPAv() && dm.FRecOp.State.contains(TOpState::noCont)) && FieldInt(dm.IBIMP_CLIN, "NO_BARRA_PREZZI") == 0;
+        const bool prices = !(ctx.OPAv() && ctx.RecOpState().State.contains(TOpState::noCont)) && FieldInt(&ctx.IBIMP_CLIN(), "NO_BARRA_PREZZI") == 0;
         if (QWidget* bar = frame->PriceBar()) bar->setVisible(prices);
         if (QWidget* privacy = frame->PrivacyIcon()) privacy->show();
       }
@@ -196,17 +195,17 @@ void TPatientSession::CaricaPaziente(int id) {
     failure = std::current_exception();
   }
   // 12. whatever happened above
-  dm.IsLoadingData = false;
+  ctx.IsLoadingData() = false;
   try {
     LoadFolder();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
   SetPatientControlsEnabled(true);
-  dm.IsLoadingData = false;
-  dm.IsOperating = false;
-  if (hidden) dm.SetReadOnly(true);
-  dm.UpdateActionStates();
+  ctx.IsLoadingData() = false;
+  ctx.SetOperating(false);
+  if (hidden) ctx.SetReadOnly(true);
+  ctx.UpdateActionStates();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -224,18 +223,18 @@ const char* TPatientSession::ModuleAction(int module) {
 }
 
 void TPatientSession::SetPatientControlsEnabled(bool enabled) {
-  TDMClt& dm = Facade();
-  if (enabled == !dm.FPatientControlsDisabled) return;
-  dm.FPatientControlsDisabled = !enabled;
-  for (ds::DataSet* d : dm.PatientFileDatasets)
+  TPatientContext& ctx = Context();
+  if (enabled == !FPatientControlsDisabled) return;
+  FPatientControlsDisabled = !enabled;
+  for (ds::DataSet* d : ctx.PatientFileDatasets())
     if (d) enabled ? d->enableControls() : d->disableControls();
 }
 
 int TPatientSession::PosizionaCartella(int id) {
-  TDMClt& dm = Facade();
-  dm.pazHasImg = dm.pazHasPerio = dm.pazHasPresc = dm.pazHasImplant = dm.pazHasCeph = false;
+  TPatientContext& ctx = Context();
+  ctx.pazHasImg() = ctx.pazHasPerio() = ctx.pazHasPresc() = ctx.pazHasImplant() = ctx.pazHasCeph() = false;
   ResetDocumentsHint();
-  db::Database* database = dm.IBAn->database();
+  db::Database* database = ctx.IBAn().database();
   db::Transaction* tr = database->defaultTransaction();
   if (!database->connected()) database->open();
   tr->startIfNeeded();
@@ -252,54 +251,54 @@ int TPatientSession::PosizionaCartella(int id) {
                             id);
   in.frontChartTag = FrontChartWindowTag();
   in.hostTag = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
-  in.deptMode = dm.OPAv() && FieldText(dm.IBIMP_CLIN, "MOD_REPARTO") == QLatin1String("1");
-  if (in.deptMode) in.deptModule = DepartmentModule(dm.FRecOp.repdef);
+  in.deptMode = ctx.OPAv() && FieldText(&ctx.IBIMP_CLIN(), "MOD_REPARTO") == QLatin1String("1");
+  if (in.deptMode) in.deptModule = DepartmentModule(ctx.RecOpState().repdef);
   const TFolderChoice choice = ChooseFolder(in);
-  dm.FCurModulo = choice.curModulo;
+  ctx.FCurModulo() = choice.curModulo;
   SetCurOpenCart(choice.curOpenCart);
   if (choice.result == 2) return 2;
 
   // 6. what the patient has, for the windows' commands
-  dm.pazHasPresc = count(database, tr,
+  ctx.pazHasPresc() = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from prescrizioni where codice_cliente = "
                                      ":codice_cliente and IDTIPO <= 2"),
                       id) > 0;
-  db::Database* images = dm.IBImmagini->database() ? dm.IBImmagini->database() : database;
+  db::Database* images = ctx.IBImmagini().database() ? ctx.IBImmagini().database() : database;
   if (!images->connected()) images->open();
   images->defaultTransaction()->startIfNeeded();
-  dm.pazHasImg = count(images, images->defaultTransaction(),
+  ctx.pazHasImg() = count(images, images->defaultTransaction(),
                     QStringLiteral("select count(codice_cliente) from immagini where codice_cliente = :codice_cliente"),
                     id) > 0;
-  dm.pazHasImplant = count(database, tr,
+  ctx.pazHasImplant() = count(database, tr,
                         QStringLiteral("select count(codice_cliente) from implant where codice_cliente = :codice_cliente"),
                         id) > 0;
-  dm.pazHasPerio = count(database, tr,
+  ctx.pazHasPerio() = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from sondaggi where codice_cliente = :codice_cliente"),
                       id) > 0;
-  dm.pazHasDocEv = count(database, tr,
+  ctx.pazHasDocEv() = count(database, tr,
                       QStringLiteral("select count(codice_cliente) from documenti where codice_cliente = "
                                      ":codice_cliente and evidenzia = '1'"),
                       id);
-  if (dm.pazHasDocEv > 0) {
-    QAction* a = dm.Action(cmd::ActionAnLettera);
+  if (ctx.pazHasDocEv() > 0) {
+    QAction* a = ctx.Action("ActionAnLettera");
     a->setProperty("ImageIndex", 62);
-    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(dm.pazHasDocEv));
+    a->setToolTip(QStringLiteral("Ci sono %1 documenti in evidenza").arg(ctx.pazHasDocEv()));
   }
   const int toIssue = count(database, tr,
                             QStringLiteral("select count(codice_cliente) from documenti where codice_cliente = "
                                            ":codice_cliente and icona = -1"),
                             id);
   if (toIssue > 0)
-    dm.dxAlertWindowManager1->Show(QStringLiteral("Documenti"), QStringLiteral("Ci sono %1 documenti da emettere").arg(toIssue), 6);
-  dm.pazHasCeph = false;
+    ctx.Alerts().Show(QStringLiteral("Documenti"), QStringLiteral("Ci sono %1 documenti da emettere").arg(toIssue), 6);
+  ctx.pazHasCeph() = false;
   return choice.result;
 }
 
 int TPatientSession::DepartmentModule(const QString& department) {
-  TDMClt& dm = Facade();
-  if (department.isEmpty() || !dm.IBDatabaseConfig->connected()) return 0;
-  db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
-  dm.IBTransactionConfig->startIfNeeded();
+  TPatientContext& ctx = Context();
+  if (department.isEmpty() || !ctx.ConfigDatabase().connected()) return 0;
+  db::Query q(&ctx.ConfigDatabase(), ctx.ConfigTransaction());
+  ctx.ConfigTransaction()->startIfNeeded();
   q.setSQL(QStringLiteral("select MODULO from REPARTO where ID_REPARTO = :ID"));
   q.bind(QStringLiteral("ID"), department);
   q.execute();
@@ -325,26 +324,26 @@ int TPatientSession::FrontChartWindowTag() const {
 // --- the folder
 
 void TPatientSession::LoadFolder() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   QCoreApplication::processEvents();
   try {
     // 2. this workstation holds the patient; the others holding him are announced
-    AcquireLock(dm.IBAn->database(), CurId());
+    AcquireLock(ctx.IBAn().database(), CurId());
     // 3. the folder to show
     if (CurOpenCart() == -100) {
-      if (!dm.IBCart->active()) dm.IBCart->open();
-      dm.IBCart->append();
-      dm.IBCart->post();
-      SetCurOpenCart(dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
-      dm.IsOperating = true;
-      const int privacy = FieldInt(dm.IBIMP_CLIN, "ID_PRIVACY");
-      if (!dm.IsContabForn && privacy > 0) dm.AggiungiDocEmettere(privacy, true);
+      if (!ctx.IBCart().active()) ctx.IBCart().open();
+      ctx.IBCart().append();
+      ctx.IBCart().post();
+      SetCurOpenCart(ctx.IBCart().fieldByName(QStringLiteral("NUMERO_CARTELLA")).asInteger());
+      ctx.SetOperating(true);
+      const int privacy = FieldInt(&ctx.IBIMP_CLIN(), "ID_PRIVACY");
+      if (!ctx.IsContabForn() && privacy > 0) ctx.AggiungiDocEmettere(privacy, true);
     } else {
       PositionFolder();
     }
     // 5. a closed folder of another doctor stays shut for an operator without that right
-    if (dm.OPAv() && dm.FRecOp.State.contains(TOpState::no_cartchiuse) && FieldText(dm.IBCart, "DISATTIVA") == QLatin1String("1") &&
-        FieldText(dm.IBCart, "DOTTORE") != dm.FRecOp.Sigla) {
+    if (ctx.OPAv() && ctx.RecOpState().State.contains(TOpState::no_cartchiuse) && FieldText(&ctx.IBCart(), "DISATTIVA") == QLatin1String("1") &&
+        FieldText(&ctx.IBCart(), "DOTTORE") != ctx.RecOpState().Sigla) {
       ui::showMessage(
           QStringLiteral("Cartella clinica chiusa non visionabile perchè l'operatore non è abilitato nella cartella clinica"));
       CloseFolderDetails();
@@ -353,73 +352,73 @@ void TPatientSession::LoadFolder() {
     }
     SetPatientControlsEnabled(true);
     PositionFolder();
-    dm.IsOperating = false;
+    ctx.SetOperating(false);
     // The folder's scroll was quiet while the patient loaded: its own background now.
-    if (dm.FDentalChart) dm.ScegliSfondo();
+    if (ctx.DentalChart()) ctx.ScegliSfondo();
     ShowPatientStatusText();
     ApplyReadOnlyState();
-    dm.CaricaTotaliCartella();
-    if (!dm.IsContabForn && dm.IBClin->active()) dm.IBClin->locate(QStringLiteral("VIEWID"), 1);
-    dm.MostraNote();
-    if (!dm.IsContabForn) {
-      if (!dm.ReadOnly()) {
-        const Currency fido = dm.IBCart->active() && dm.IBCart->findField(QStringLiteral("FIDO_PAZ"))
-                                  ? dm.IBCart->fieldByName(QStringLiteral("FIDO_PAZ")).asCurrency()
+    ctx.CaricaTotaliCartella();
+    if (!ctx.IsContabForn() && ctx.IBClin().active()) ctx.IBClin().locate(QStringLiteral("VIEWID"), 1);
+    ctx.MostraNote();
+    if (!ctx.IsContabForn()) {
+      if (!ctx.ReadOnly()) {
+        const Currency fido = ctx.IBCart().active() && ctx.IBCart().findField(QStringLiteral("FIDO_PAZ"))
+                                  ? ctx.IBCart().fieldByName(QStringLiteral("FIDO_PAZ")).asCurrency()
                                   : Currency();
-        const Currency saldo = dm.IBCart->active() && dm.IBCart->findField(QStringLiteral("SALDOPARZIALE"))
-                                   ? dm.IBCart->fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency()
+        const Currency saldo = ctx.IBCart().active() && ctx.IBCart().findField(QStringLiteral("SALDOPARZIALE"))
+                                   ? ctx.IBCart().fieldByName(QStringLiteral("SALDOPARZIALE")).asCurrency()
                                    : Currency();
         if (Currency() < fido && fido < saldo)
-          dm.dxAlertWindowManager1->Show(QStringLiteral("Avviso"), QStringLiteral("Paziente evidenziato contabilmente"), 4)
+          ctx.Alerts().Show(QStringLiteral("Avviso"), QStringLiteral("Paziente evidenziato contabilmente"), 4)
               ->RemoveButtons();
       }
-      if (!dm.IBDSOperatoriClin->active() && dm.IBDatabaseConfig->connected()) dm.IBDSOperatoriClin->open();
+      if (!ctx.IBDSOperatoriClin().active() && ctx.ConfigDatabase().connected()) ctx.IBDSOperatoriClin().open();
       CheckMedicalHistory();
       UpdateQuickList();
     }
   } catch (const std::exception& e) {
-    dm.IsLoadingData = false;
-    dm.IsOperating = false;
+    ctx.IsLoadingData() = false;
+    ctx.SetOperating(false);
     if (QString::fromUtf8(e.what()).startsWith(QLatin1String("Canvas"), Qt::CaseInsensitive)) {
       ui::showMessage(QStringLiteral("Errore di memoria. Lumetra verrà chiuso ed è necessario riaprirlo e ricercare "
                                      "nuovamente il paziente"));
-      dm.terminateApplication();
+      ctx.terminateApplication();
       return;
     }
     throw;
   }
-  dm.IsLoadingData = false;
-  dm.IsOperating = false;
+  ctx.IsLoadingData() = false;
+  ctx.SetOperating(false);
 }
 
 void TPatientSession::PositionFolder() {
-  TDMClt& dm = Facade();
-  if (!dm.IBCart->active()) return;
+  TPatientContext& ctx = Context();
+  if (!ctx.IBCart().active()) return;
   if (CurOpenCart() == -1) {
-    if (dm.FCurModulo != -1) dm.IBCart->locate(QStringLiteral("MODULO"), dm.FCurModulo);
+    if (ctx.FCurModulo() != -1) ctx.IBCart().locate(QStringLiteral("MODULO"), ctx.FCurModulo());
   } else if (CurOpenCart() >= 0) {
-    dm.IBCart->locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{CurId(), CurOpenCart()});
+    ctx.IBCart().locate(QStringLiteral("CODICE_CLIENTE;NUMERO_CARTELLA"), QVariantList{CurId(), CurOpenCart()});
   }
 }
 
 void TPatientSession::OpenFolderDetails() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   WaitCursor wait;
-  if (!dm.IBCart->active() || dm.IBCart->isEmpty()) return;
-  const QVariant code = dm.IBCart->fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
-  const QVariant folder = dm.IBCart->fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
-  for (ds::SqlDataSet* d : {dm.IBClin, dm.IBSClin, dm.IBContabPag, dm.IBContabDep, dm.IBContabFat, dm.IBContabScad, dm.IBContabPrev})
+  if (!ctx.IBCart().active() || ctx.IBCart().isEmpty()) return;
+  const QVariant code = ctx.IBCart().fieldByName(QStringLiteral("CODICE_CLIENTE")).value();
+  const QVariant folder = ctx.IBCart().fieldByName(QStringLiteral("NUMERO_CARTELLA")).value();
+  for (ds::SqlDataSet* d : {&ctx.IBClin(), &ctx.IBSClin(), &ctx.IBContabPag(), &ctx.IBContabDep(), &ctx.IBContabFat(), &ctx.IBContabScad(), &ctx.IBContabPrev()})
     d->setParam(QStringLiteral("codice_cliente"), code);
-  dm.IBSClin->setParam(QStringLiteral("numero_cartella"), folder);
-  dm.IBContabPrev->setParam(QStringLiteral("numero_cartella"), folder);
-  if (!dm.IsUnione)
-    for (ds::SqlDataSet* d : {dm.IBClin, dm.IBContabPag, dm.IBContabDep, dm.IBContabFat, dm.IBContabScad})
+  ctx.IBSClin().setParam(QStringLiteral("numero_cartella"), folder);
+  ctx.IBContabPrev().setParam(QStringLiteral("numero_cartella"), folder);
+  if (!ctx.IsUnione())
+    for (ds::SqlDataSet* d : {&ctx.IBClin(), &ctx.IBContabPag(), &ctx.IBContabDep(), &ctx.IBContabFat(), &ctx.IBContabScad()})
       d->setParam(QStringLiteral("numero_cartella"), folder);
   try {
-    dm.IBClin->close();
-    dm.IBClin->open();
-    dm.IBSClin->close();
-    dm.IBSClin->open();
+    ctx.IBClin().close();
+    ctx.IBClin().open();
+    ctx.IBSClin().close();
+    ctx.IBSClin().open();
     SendToDocumentWindows(MsgStatoPaziente, 1, 0);
   } catch (const std::exception& e) {
     // The chart rows stay closed; the folder is shown without them.
@@ -428,7 +427,7 @@ void TPatientSession::OpenFolderDetails() {
   }
   MostraWidegt();
   try {
-    for (ds::SqlDataSet* d : {dm.IBContabPag, dm.IBContabFat, dm.IBDetFat, dm.IBContabScad, dm.IBContabDep}) {
+    for (ds::SqlDataSet* d : {&ctx.IBContabPag(), &ctx.IBContabFat(), &ctx.IBDetFat(), &ctx.IBContabScad(), &ctx.IBContabDep()}) {
       d->close();
       d->open();
     }
@@ -439,63 +438,63 @@ void TPatientSession::OpenFolderDetails() {
 }
 
 void TPatientSession::CloseFolderDetails() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   SendToDocumentWindows(MsgStatoPaziente, 0, 0);
   SaveFolderWidgets();
-  for (ds::SqlDataSet* d : {dm.IBDetFat, dm.IBSClin, dm.IBClin, dm.IBContabPag, dm.IBContabFat, dm.IBContabScad, dm.IBContabDep}) d->close();
+  for (ds::SqlDataSet* d : {&ctx.IBDetFat(), &ctx.IBSClin(), &ctx.IBClin(), &ctx.IBContabPag(), &ctx.IBContabFat(), &ctx.IBContabScad(), &ctx.IBContabDep()}) d->close();
 }
 
 void TPatientSession::MostraWidegt() {
   IWidgetContainer* widgets = WidgetContainer();
   if (!widgets) return;
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   QString document;
   int folder = 0;
-  if (dm.IBCart->active() && !dm.IBCart->isEmpty()) {
-    document = FieldText(dm.IBCart, "WIDGET");
-    folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
+  if (ctx.IBCart().active() && !ctx.IBCart().isEmpty()) {
+    document = FieldText(&ctx.IBCart(), "WIDGET");
+    folder = FieldInt(&ctx.IBCart(), "NUMERO_CARTELLA");
   }
   widgets->ReadFromXML(document, folder);
 }
 
 void TPatientSession::ApplyReadOnlyState() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   TReadOnlyInputs in;
-  in.opAv = dm.OPAv();
-  in.cartReadonly = dm.FRecOp.State.contains(TOpState::cart_readonly);
-  if (dm.IBCart->active() && !dm.IBCart->isEmpty()) in.disattiva = dm.IBCart->fieldByName(QStringLiteral("DISATTIVA")).value();
-  in.heldElsewhere = PatientHeldElsewhere;
-  in.fullLock = dm.IsFullLock;
-  dm.SetReadOnly(FolderReadOnly(in));
+  in.opAv = ctx.OPAv();
+  in.cartReadonly = ctx.RecOpState().State.contains(TOpState::cart_readonly);
+  if (ctx.IBCart().active() && !ctx.IBCart().isEmpty()) in.disattiva = ctx.IBCart().fieldByName(QStringLiteral("DISATTIVA")).value();
+  in.heldElsewhere = ctx.PatientHeldElsewhere();
+  in.fullLock = ctx.IsFullLock();
+  ctx.SetReadOnly(FolderReadOnly(in));
 }
 
 void TPatientSession::ShowPatientStatusText() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   IMainFrame* frame = MainFrame();
   if (!frame) return;
   TPatientStatusFields p;
-  p.allCog = dm.IBAn->active() ? dm.IBAn->fieldByName(QStringLiteral("ALL_COG")).asString() : QString();
-  const QDate born = dm.IBAn->active() && dm.IBAn->findField(QStringLiteral("DATA_DI_NASCITA"))
-                         ? dm.IBAn->fieldByName(QStringLiteral("DATA_DI_NASCITA")).asDate()
+  p.allCog = ctx.IBAn().active() ? ctx.IBAn().fieldByName(QStringLiteral("ALL_COG")).asString() : QString();
+  const QDate born = ctx.IBAn().active() && ctx.IBAn().findField(QStringLiteral("DATA_DI_NASCITA"))
+                         ? ctx.IBAn().fieldByName(QStringLiteral("DATA_DI_NASCITA")).asDate()
                          : QDate();
   p.dataDiNascita = born.isValid() ? born.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-  p.cf = FieldText(dm.IBAn, "CF");
-  p.badge = FieldText(dm.IBAn, "BADGE");
-  p.convenzionato = FieldText(dm.IBAn, "CONVENZIONATO");
-  frame->SetPatientStatusText(PatientStatusText(FieldInt(dm.IBIMP_CLIN, "BARRA_MSG"), CurIdFile(), p));
+  p.cf = FieldText(&ctx.IBAn(), "CF");
+  p.badge = FieldText(&ctx.IBAn(), "BADGE");
+  p.convenzionato = FieldText(&ctx.IBAn(), "CONVENZIONATO");
+  frame->SetPatientStatusText(PatientStatusText(FieldInt(&ctx.IBIMP_CLIN(), "BARRA_MSG"), CurIdFile(), p));
 }
 
 bool TPatientSession::ControllaModulo() {
-  TDMClt& dm = Facade();
-  if (dm.IsContabForn || !dm.IBCart->active()) return true;
+  TPatientContext& ctx = Context();
+  if (ctx.IsContabForn() || !ctx.IBCart().active()) return true;
   IMainFrame* frame = MainFrame();
   if (!frame || !frame->ActiveDocumentWindow()) return true;
-  const int module = FieldInt(dm.IBCart, "MODULO");
+  const int module = FieldInt(&ctx.IBCart(), "MODULO");
   const QList<QMdiSubWindow*> windows = frame->DocumentWindows();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
     const int tag = DocumentWindowTag(*it);
-    if (tag >= 1 && tag <= 7 && tag != TModulesGateway::ChartModule(dm, module)) {
-      dm.Timer1->start();
+    if (tag >= 1 && tag <= 7 && tag != TModulesGateway::ChartModule(ctx.DataModule(), module)) {
+      ctx.Timer1().start();
       return false;
     }
   }
@@ -503,8 +502,8 @@ bool TPatientSession::ControllaModulo() {
 }
 
 void TPatientSession::Timer1Timer() {
-  TDMClt& dm = Facade();
-  dm.Timer1->stop();
+  TPatientContext& ctx = Context();
+  ctx.Timer1().stop();
   // The folder choice runs with no patient current, so it only chooses; the patient
   // comes back whatever the choice does. The commands' states are brought up to the
   // folder now current first: a command left disabled by the folder before (the dental
@@ -512,39 +511,39 @@ void TPatientSession::Timer1Timer() {
   // leave the host empty.
   const int patient = CurId();
   {
-    const auto back = qScopeGuard([this, &dm, patient] {
+    const auto back = qScopeGuard([this, &ctx, patient] {
       SetCurId(patient);
-      dm.ScheduleActionStates();
+      ctx.ScheduleActionStates();
     });
     SetCurId(0);
-    dm.UpdateActionStates();
-    dm.Action(cmd::ActionSceltaCartella)->trigger();
+    ctx.UpdateActionStates();
+    ctx.Action("ActionSceltaCartella")->trigger();
   }
   if (CurId() <= 0) return;
-  dm.IsOperating = true;
-  const auto end = qScopeGuard([&dm] { dm.IsOperating = false; });
-  if (dm.FDentalChart) dm.ScegliSfondo();  // the folder's own background, else its module's default
+  ctx.SetOperating(true);
+  const auto end = qScopeGuard([&ctx] { ctx.SetOperating(false); });
+  if (ctx.DentalChart()) ctx.ScegliSfondo();  // the folder's own background, else its module's default
   OpenFolderDetails();
   ApplyReadOnlyState();
-  dm.CaricaTotaliCartella();
-  if (dm.IsImmagini && FieldInt(dm.IB_IMPIMG, "SEPARATE_IMAGE") == 0) {
+  ctx.CaricaTotaliCartella();
+  if (ctx.IsImmagini() && FieldInt(&ctx.IB_IMPIMG(), "SEPARATE_IMAGE") == 0) {
     // The image window shows the current folder's images.
-    if (!dm.IBImmagini->active()) dm.IBImmagini->open();
+    if (!ctx.IBImmagini().active()) ctx.IBImmagini().open();
   }
 }
 
 // --- the quick list of the day's patients
 
 void TPatientSession::UpdateQuickList() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   IMainFrame* frame = MainFrame();
-  if (!dm.IsMenuVeloce || !frame || !dm.IBAn->active()) return;
-  const QString badge = FieldText(dm.IBAn, "BADGE");
-  int at = IndexOfListValue(dm.listLastPaz, badge);
+  if (!ctx.IsMenuVeloce() || !frame || !ctx.IBAn().active()) return;
+  const QString badge = FieldText(&ctx.IBAn(), "BADGE");
+  int at = IndexOfListValue(ctx.listLastPaz(), badge);
   if (at < 0) {
-    dm.listLastPaz << QuickListLine(FieldText(dm.IBAn, "COGNOME"), FieldText(dm.IBAn, "NOME"), badge);
-    at = int(dm.listLastPaz.size()) - 1;
+    ctx.listLastPaz() << QuickListLine(FieldText(&ctx.IBAn(), "COGNOME"), FieldText(&ctx.IBAn(), "NOME"), badge);
+    at = int(ctx.listLastPaz().size()) - 1;
   }
-  dm.IndexLastPazSelected = at;
-  frame->SetQuickList(dm.listLastPaz, dm.IndexLastPazSelected);
+  ctx.IndexLastPazSelected() = at;
+  frame->SetQuickList(ctx.listLastPaz(), ctx.IndexLastPazSelected());
 }

@@ -1,11 +1,11 @@
 // The namesakes of a patient record in every listed data file, and the choice of one.
 #include "FbDatabase.h"
-#include "PatientSession.h"
 #include "PatientContext.h"
+#include "PatientSession.h"
 #include "SqlDataSet.h"
 
 QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const QString& nome, int ownCode) {
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   QList<TNamesake> out;
   QString sql = QStringLiteral(
       "select Cognome,Nome,Codice_cliente, Badge,CF,Indirizzo,Citta,Telefono,DATA_DI_NASCITA,NATO_A,TELCELL "
@@ -57,7 +57,7 @@ QList<TNamesake> TPatientSession::SearchNamesakes(const QString& cognome, const 
 void TPatientSession::OpenNamesake(int file, int code) {
   if (file <= 0 || code <= 0) return;  // an empty list chose nothing
   if (file == CurIdFile() + 1 && code == CurId()) return;
-  TPatientContext& ctx = PatientContextOf(Facade());
+  TPatientContext& ctx = Context();
   if (ctx.IBAn().active()) ActionChiudiAnExecute();
   ctx.SetCurIdFile(file - 1);
   CaricaPaziente(code);

@@ -5,12 +5,11 @@
 #include <QMutex>
 
 #include "CloudLink.h"
-#include "DMClt.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
-#include "DMMain.h"
 #include "FbDatabase.h"
 #include "FiscalCode.h"
+#include "PatientContext.h"
 #include "PatientRules.h"
 #include "PatientSession.h"
 #include "Prompter.h"
@@ -31,14 +30,14 @@ void setText(ds::DataSet& d, const char* column, const QVariant& v) {
 }
 
 // The municipalities are read only while their dataset is open.
-ds::DataSet* openComuni(TDMClt& dm) {
-  ds::DataSet* c = dm.IBDataSetComuni;
+ds::DataSet* openComuni(TPatientContext& ctx) {
+  ds::DataSet* c = ctx.IBDataSetComuni();
   return c && c->active() ? c : nullptr;
 }
 
-void computeFiscalCode(TDMClt& dm, ds::DataSet& d, const char* cog, const char* nom, const char* sex, const char* born,
+void computeFiscalCode(TPatientContext& ctx, ds::DataSet& d, const char* cog, const char* nom, const char* sex, const char* born,
                        const char* at, const char* cf) {
-  ds::DataSet* comuni = openComuni(dm);
+  ds::DataSet* comuni = openComuni(ctx);
   if (!comuni || !d.active()) return;
   ds::Field* birth = d.findField(QString::fromLatin1(born));
   if (text(d, cog).isEmpty() || text(d, nom).isEmpty() || text(d, at).isEmpty() || !birth || birth->isNull()) return;
@@ -54,7 +53,7 @@ void computeFiscalCode(TDMClt& dm, ds::DataSet& d, const char* cog, const char* 
 // while they run, both given back on every exit.
 class OperatingScope {
 public:
-  OperatingScope(TDMClt& dm, IDentalChart* chart) : FDm(dm), FChart(chart) {
+  OperatingScope(TPatientContext& ctx, IDentalChart* chart) : FDm(ctx), FChart(chart) {
     FDm.SetOperating(true);
     if (FChart) FChart->SetRefresh(false);
   }
@@ -64,7 +63,7 @@ public:
   }
 
 private:
-  TDMClt& FDm;
+  TPatientContext& FDm;
   IDentalChart* FChart;
 };
 
@@ -91,40 +90,40 @@ void TPatientSession::BindRecordRules(ds::DataSet& record, bool withMoney) {
   // An edit given up ends like a posted one: the windows refresh again.
   record.beforeCancel = [this](ds::DataSet& d) { FCancellingEdit = d.state() == ds::State::Edit; };
   record.afterCancel = [this](ds::DataSet&) {
-    if (FCancellingEdit) Facade().SetOperating(false);
+    if (FCancellingEdit) Context().SetOperating(false);
     FCancellingEdit = false;
   };
 }
 
 void TPatientSession::BindFolderRules() {
-  TDMClt& dm = Facade();
-  dm.IBCart->setFieldChangeHandler(QStringLiteral("DISATTIVA"), [](ds::Field& f) {
+  TPatientContext& ctx = Context();
+  ctx.IBCart().setFieldChangeHandler(QStringLiteral("DISATTIVA"), [](ds::Field& f) {
     if (f.asString() == QLatin1String("1")) setText(*f.dataSet(), "DATA_CHIUSURA", QDate::currentDate());
   });
-  dm.IBCart->onFilterRecord = [&dm](ds::DataSet& d) {
+  ctx.IBCart().onFilterRecord = [&ctx](ds::DataSet& d) {
     const QString id = text(d, "ID_REPARTO").trimmed();
-    return id.isEmpty() || OperatorListAdmits(dm.RecOpState().reparto, id);
+    return id.isEmpty() || OperatorListAdmits(ctx.RecOpState().reparto, id);
   };
-  dm.IBAnmnesi->onNewRecord = [](ds::DataSet& d) { setText(d, "DATA", QDate::currentDate()); };
+  ctx.IBAnmnesi().onNewRecord = [](ds::DataSet& d) { setText(d, "DATA", QDate::currentDate()); };
 }
 
 bool TPatientSession::MemDBCodFilterRecord(ds::DataSet& lists) const {
-  return OperatorListAdmits(Facade().RecOpState().listini, text(lists, "NOME"));
+  return OperatorListAdmits(Context().RecOpState().listini, text(lists, "NOME"));
 }
 
 void TPatientSession::ComputeCodiceFiscalePaz(ds::DataSet* record) {
-  TDMClt& dm = Facade();
-  computeFiscalCode(dm, record ? *record : *dm.IBAn, "COGNOME", "NOME", "SESSO", "DATA_DI_NASCITA", "NATO_A", "CF");
+  TPatientContext& ctx = Context();
+  computeFiscalCode(ctx, record ? *record : ctx.IBAn(), "COGNOME", "NOME", "SESSO", "DATA_DI_NASCITA", "NATO_A", "CF");
 }
 
 void TPatientSession::ComputeCodiceFiscaleIntest(ds::DataSet* record) {
-  TDMClt& dm = Facade();
-  computeFiscalCode(dm, record ? *record : *dm.IBAn, "COGNOMEF", "NOMEF", "SESSOF", "DATA_DI_NASCITAF", "NATO_AF",
+  TPatientContext& ctx = Context();
+  computeFiscalCode(ctx, record ? *record : ctx.IBAn(), "COGNOMEF", "NOMEF", "SESSOF", "DATA_DI_NASCITAF", "NATO_AF",
                     "CFF");
 }
 
 void TPatientSession::AggiornaEta(ds::DataSet* record) {
-  ds::DataSet& d = record ? *record : *Facade().IBAn;
+  ds::DataSet& d = record ? *record : Context().IBAn();
   try {
     if (!d.active() || d.isEmpty()) return;
     ds::Field* born = d.findField(QStringLiteral("DATA_DI_NASCITA"));
@@ -147,7 +146,7 @@ void TPatientSession::IBANDATA_DI_NASCITAChange(ds::DataSet& record) {
 }
 
 void TPatientSession::IBAnNOMEChange(ds::DataSet& record) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (record.state() == ds::State::Edit) {
     if (!text(record, "CF").isEmpty())
       ui::information(QStringLiteral("Attenzione: variare il codice fiscale cliccando sui \"...\" del bottone del  "
@@ -157,7 +156,7 @@ void TPatientSession::IBAnNOMEChange(ds::DataSet& record) {
   if (record.state() != ds::State::Insert || record.controlsDisabled() || record.tag() == -1000) return;
   const QString cog = text(record, "COGNOME"), nom = text(record, "NOME");
   if (cog.isEmpty() || nom.isEmpty()) return;
-  db::Database* database = dm.IBAn->database();
+  db::Database* database = ctx.IBAn().database();
   if (!database || !database->connected()) return;
   int npaz = 0;
   {
@@ -173,15 +172,15 @@ void TPatientSession::IBAnNOMEChange(ds::DataSet& record) {
     ui::information(LoadLocalizedString(45033).arg(cog, nom));
     return;
   }
-  if (dm.listDB.size() < 2) return;  // no other file to search
+  if (ctx.DataFileCount() < 2) return;  // no other file to search
   auto* t = new TOmonimiThread;
   t->cognome = cog;
   t->nome = nom;
   t->excludefile = CurIdFile();
-  for (const auto& f : dm.listDB) t->listdatabase.push_back(ConnectionOf(*f));
+  for (int i = 0; i < ctx.DataFileCount(); ++i) t->listdatabase.push_back(ConnectionOf(*ctx.DataFile(i)));
   t->OnTerminate = [this](TExceptThread*) { HomonymSearchTerminate(); };
-  if (HomonymSearchLock) {
-    HomonymSearchLock->lock();
+  if (QRecursiveMutex* lock = ctx.HomonymSearchLock()) {
+    lock->lock();
     ++FHomonymLocks;
   }
   t->Start();
@@ -190,11 +189,11 @@ void TPatientSession::IBAnNOMEChange(ds::DataSet& record) {
 void TPatientSession::HomonymSearchTerminate() {
   if (FHomonymLocks == 0) return;
   --FHomonymLocks;
-  if (HomonymSearchLock) HomonymSearchLock->unlock();
+  if (QRecursiveMutex* lock = Context().HomonymSearchLock()) lock->unlock();
 }
 
 void TPatientSession::IBAnCITTAChange(ds::DataSet& record) {
-  ds::DataSet* comuni = openComuni(Facade());
+  ds::DataSet* comuni = openComuni(Context());
   if (!comuni || record.controlsDisabled() || !text(record, "CAP").isEmpty()) return;
   if (!comuni->locate(QStringLiteral("COMUNE"), text(record, "CITTA").toUpper())) return;
   if (const QString cap = text(*comuni, "CAP"); !cap.isEmpty()) setText(record, "CAP", cap);
@@ -203,7 +202,7 @@ void TPatientSession::IBAnCITTAChange(ds::DataSet& record) {
 }
 
 void TPatientSession::IBAnCAPChange(ds::DataSet& record) {
-  ds::DataSet* comuni = openComuni(Facade());
+  ds::DataSet* comuni = openComuni(Context());
   if (!comuni || record.controlsDisabled() || !text(record, "CITTA").isEmpty()) return;
   if (!comuni->locate(QStringLiteral("CAP"), text(record, "CAP").toUpper())) return;
   setText(record, "CITTA", text(*comuni, "COMUNE"));
@@ -212,55 +211,55 @@ void TPatientSession::IBAnCAPChange(ds::DataSet& record) {
 }
 
 void TPatientSession::SetPaymentColumn(const char* column, const QString& value) {
-  TDMClt& dm = Facade();
-  db::Database* database = dm.IBAn->database();
+  TPatientContext& ctx = Context();
+  db::Database* database = ctx.IBAn().database();
   db::Transaction* tr = database->defaultTransaction();
   tr->startIfNeeded();
   db::Query q(database, tr);
   q.setSQL(QStringLiteral("update CONTAB set %1 = :V where CODICE_CLIENTE = :C and TIPO in (0, 8)")
                .arg(QString::fromLatin1(column)));
   q.bind(QStringLiteral("V"), value);
-  q.bind(QStringLiteral("C"), dm.IBAn->fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
+  q.bind(QStringLiteral("C"), ctx.IBAn().fieldByName(QStringLiteral("CODICE_CLIENTE")).asInteger());
   q.execute();
   tr->commitRetaining();
-  if (dm.IBContabPag->active()) {
-    dm.IBContabPag->close();
-    dm.IBContabPag->open();
+  if (ctx.IBContabPag().active()) {
+    ctx.IBContabPag().close();
+    ctx.IBContabPag().open();
   }
 }
 
 void TPatientSession::IBAnCASSAChange(ds::DataSet& record) {
-  if (Facade().IBAn->state() == ds::State::Insert) return;
+  if (Context().IBAn().state() == ds::State::Insert) return;
   const QString cassa = text(record, "CASSA");
   if (ui::confirm(LoadLocalizedString(45027).arg(cassa), ui::Button::No)) SetPaymentColumn("CASSA_BANCA", cassa);
 }
 
 void TPatientSession::IBAnCONTOChange(ds::DataSet& record) {
-  TDMClt& dm = Facade();
-  const QString scorporo = dm.IBIntestazioni->active() ? text(*dm.IBIntestazioni, "ScorporoIva") : QString();
+  TPatientContext& ctx = Context();
+  const QString scorporo = ctx.IBIntestazioni().active() ? text(ctx.IBIntestazioni(), "ScorporoIva") : QString();
   if (scorporo == QLatin1String("1") || scorporo == QLatin1String("2")) return;
-  if (dm.IBAn->state() == ds::State::Insert) return;
+  if (ctx.IBAn().state() == ds::State::Insert) return;
   const QString conto = text(record, "CONTO");
   if (ui::confirm(QStringLiteral("Sostituisco in tutti i pagamenti il nuovo conto %1 ?").arg(conto), ui::Button::No))
     SetPaymentColumn("CONTO", conto);
 }
 
 void TPatientSession::IBAnCONVENZIONATOChange(ds::DataSet& record) {
-  TDMClt& dm = Facade();
-  if (!dm.IBConv->active() || !dm.IBConv->locate(QStringLiteral("DESCRIZIONE"), text(record, "CONVENZIONATO"))) return;
+  TPatientContext& ctx = Context();
+  if (!ctx.IBConv().active() || !ctx.IBConv().locate(QStringLiteral("DESCRIZIONE"), text(record, "CONVENZIONATO"))) return;
   if (record.state() == ds::State::Browse) record.edit();
-  setText(record, "PREZZIARIO", text(*dm.IBConv, "PREZZIARIO"));
+  setText(record, "PREZZIARIO", text(ctx.IBConv(), "PREZZIARIO"));
 }
 
 void TPatientSession::IBAnGRAFICOChange(ds::DataSet& record) {
-  TDMClt& dm = Facade();
-  IDentalChart* chart = dm.DentalChart();
-  if (!chart || dm.IBAn->state() == ds::State::Insert) return;
+  TPatientContext& ctx = Context();
+  IDentalChart* chart = ctx.DentalChart();
+  if (!chart || ctx.IBAn().state() == ds::State::Insert) return;
   const QString grafico = text(record, "GRAFICO");
   if (!ui::confirm(LoadLocalizedString(45026).arg(grafico), ui::Button::No)) return;
   {
-    OperatingScope scope(dm, chart);
-    ds::DataSet& cart = *dm.IBCart;
+    OperatingScope scope(ctx, chart);
+    ds::DataSet& cart = ctx.IBCart();
     if (cart.active()) {
       const ds::Bookmark here = cart.bookmark();
       try {
@@ -277,25 +276,25 @@ void TPatientSession::IBAnGRAFICOChange(ds::DataSet& record) {
       }
       if (cart.bookmarkValid(here)) cart.gotoBookmark(here);
     }
-    dm.IBClin->close();
-    dm.IBSClin->close();
+    ctx.IBClin().close();
+    ctx.IBSClin().close();
   }
-  dm.cursfondo.clear();
-  dm.LoadFolderBackground();
-  dm.IBClin->open();
-  dm.IBSClin->open();
+  ctx.cursfondo().clear();
+  ctx.LoadFolderBackground();
+  ctx.IBClin().open();
+  ctx.IBSClin().open();
 }
 
-void TPatientSession::IBAnBeforeEdit() { Facade().SetOperating(true); }
+void TPatientSession::IBAnBeforeEdit() { Context().SetOperating(true); }
 
 void TPatientSession::IBAnAfterPost(ds::DataSet& record) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (auto* s = qobject_cast<ds::SqlDataSet*>(&record); s && record.tag() != -100)
     if (db::Transaction* tr = s->transaction(); tr && tr->inTransaction()) tr->commitRetaining();
-  dm.SetOperating(false);
-  LastCardData.FCodiceFiscale.clear();
-  LastCardData.FstrOrig.clear();
-  if (dm.IsAreaWeb && record.tag() != -100) CloudLink().AggiornaAn(0);  // nothing for a patient not on the cloud
+  ctx.SetOperating(false);
+  ctx.LastCardData().FCodiceFiscale.clear();
+  ctx.LastCardData().FstrOrig.clear();
+  if (ctx.IsAreaWeb() && record.tag() != -100) CloudLink().AggiornaAn(0);  // nothing for a patient not on the cloud
 }
 
 void TPatientSession::ActionAnReloadExecute() {

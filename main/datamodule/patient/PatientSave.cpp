@@ -10,9 +10,8 @@
 
 #include "images/VoiceNotes.h"
 #include "ChartWidgetsIntf.h"
-#include "Commands.h"
 #include "AlertWindow.h"
-#include "DMClt.h"
+#include "PatientContext.h"
 #include "PatientSession.h"
 #include "PrezziStruct.h"
 #include "DMCltFields.h"
@@ -32,43 +31,43 @@ bool editing(const ds::DataSet* d) { return d && d->active() && d->isEditing(); 
 }  // namespace
 
 void TPatientSession::Salva(bool destroying) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (!destroying) SendToDocumentWindows(MsgStatoPaziente, 0, 1);
   SaveFolderWidgets();
-  if (dm.IBCart->state() == ds::State::Edit && !dm.ReadOnly()) dm.IBCart->post();
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBCartNote), static_cast<ds::DataSet*>(dm.IBCartNoteCont)})
+  if (ctx.IBCart().state() == ds::State::Edit && !ctx.ReadOnly()) ctx.IBCart().post();
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(&ctx.IBCartNote()), static_cast<ds::DataSet*>(&ctx.IBCartNoteCont())})
     if (d->state() == ds::State::Edit) d->post();
-  for (ds::DataSet* d : {static_cast<ds::DataSet*>(dm.IBDoc), static_cast<ds::DataSet*>(dm.IBNote),
-                         static_cast<ds::DataSet*>(dm.IBNoteClinGen)})
+  for (ds::DataSet* d : {static_cast<ds::DataSet*>(&ctx.IBDoc()), static_cast<ds::DataSet*>(&ctx.IBNote()),
+                         static_cast<ds::DataSet*>(&ctx.IBNoteClinGen())})
     if (editing(d)) d->post();
-  if (editing(dm.IBClin)) {
+  if (editing(&ctx.IBClin())) {
     // Stored as it is, without the price rules of a typed row.
-    dm.IBClin->setTag(-1);
-    dm.IBClin->disableControls();
+    ctx.IBClin().setTag(-1);
+    ctx.IBClin().disableControls();
     try {
-      dm.IBClin->post();
+      ctx.IBClin().post();
     } catch (...) {
-      dm.IBClin->setTag(0);
-      dm.IBClin->enableControls();
+      ctx.IBClin().setTag(0);
+      ctx.IBClin().enableControls();
       throw;
     }
-    dm.IBClin->setTag(0);
-    dm.IBClin->enableControls();
+    ctx.IBClin().setTag(0);
+    ctx.IBClin().enableControls();
   }
-  if (dm.IBAn->state() == ds::State::Edit) dm.IBAn->post();
+  if (ctx.IBAn().state() == ds::State::Edit) ctx.IBAn().post();
   if (IMainFrame* frame = MainFrame()) {
     QMdiSubWindow* active = frame->ActiveDocumentWindow();
     if (active && DocumentWindowTag(active) != 11) SendToDocumentWindow(active, MsgSalvaFinestra, 0, 0);
   }
-  if (db::Database* d = dm.IBAn->database(); d && d->connected())
+  if (db::Database* d = ctx.IBAn().database(); d && d->connected())
     if (db::Transaction* tr = d->defaultTransaction(); tr && tr->inTransaction()) tr->commitRetaining();
 }
 
 void TPatientSession::SaveFolderWidgets() {
   IWidgetContainer* widgets = WidgetContainer();
   if (!widgets || !widgets->IsDirty()) return;
-  TDMClt& dm = Facade();
-  ds::SqlDataSet* cart = dm.IBCart;
+  TPatientContext& ctx = Context();
+  ds::SqlDataSet* cart = &ctx.IBCart();
   if (!cart->active() || cart->isEmpty()) return;
   const QString document = widgets->SaveToXML();
   const int tag = cart->tag();
@@ -88,10 +87,10 @@ void TPatientSession::SaveFolderWidgets() {
 }
 
 void TPatientSession::ActionChiudiAnExecute() {
-  TDMClt& dm = Facade();
-  QAction* recording = dm.Action(cmd::ActionAudioRegistra);
+  TPatientContext& ctx = Context();
+  QAction* recording = ctx.Action("ActionAudioRegistra");
   if (recording->isChecked()) recording->setToolTip(QStringLiteral("Registra"));
-  images::ResetVoiceNotes(dm);  // a recording neither saved nor cancelled is discarded
+  images::ResetVoiceNotes(ctx.DataModule());  // a recording neither saved nor cancelled is discarded
   std::exception_ptr failure;
   try {
     Salva(false);
@@ -100,26 +99,26 @@ void TPatientSession::ActionChiudiAnExecute() {
     failure = std::current_exception();
   }
   ClosePatientData(false);
-  if (dm.listOpenDoc) {
-    for (const QString& f : *dm.listOpenDoc) QFile::remove(f);
-    dm.listOpenDoc.reset();
+  if (ctx.listOpenDoc()) {
+    for (const QString& f : *ctx.listOpenDoc()) QFile::remove(f);
+    ctx.listOpenDoc().reset();
   }
-  PatientHeldElsewhere = false;
+  ctx.PatientHeldElsewhere() = false;
   if (IMainFrame* frame = MainFrame()) {
     frame->SetPatientStatusText(QString());
     if (QWidget* bar = frame->PriceBar()) bar->hide();
-    frame->SetQuickList(dm.listLastPaz, -1);
+    frame->SetQuickList(ctx.listLastPaz(), -1);
     for (QMdiSubWindow* w : frame->DocumentWindows()) {
       const int tag = DocumentWindowTag(w);
       if (tag == 99 || tag == 100) w->close();
     }
   }
-  dm.UpdateActionStates();
+  ctx.UpdateActionStates();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TPatientSession::ClosePatientData(bool destroying) {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   if (!destroying) CloudLink().ChiudiConversazione();
   if (IWidgetContainer* widgets = WidgetContainer()) {
     // A reload comes here without a save first: widgets moved or typed meanwhile are kept.
@@ -139,11 +138,11 @@ void TPatientSession::ClosePatientData(bool destroying) {
         if (w) w->hide();
     SendToDocumentWindows(MsgStatoPaziente, 0, 0);
   }
-  dm.pazHasImg = dm.pazHasPerio = dm.pazHasPresc = dm.pazHasImplant = dm.pazHasCeph = false;
+  ctx.pazHasImg() = ctx.pazHasPerio() = ctx.pazHasPresc() = ctx.pazHasImplant() = ctx.pazHasCeph() = false;
   ResetDocumentsHint();
-  if (dm.IBAn->active()) {
-    dm.IBCart->close();
-    db::Database* database = dm.IBAn->database();
+  if (ctx.IBAn().active()) {
+    ctx.IBCart().close();
+    db::Database* database = ctx.IBAn().database();
     try {
       AcquireLock(database, 0);
     } catch (const std::exception& e) {
@@ -152,8 +151,8 @@ void TPatientSession::ClosePatientData(bool destroying) {
       WriteLogLine(QStringLiteral("Rilascio del paziente %1 non riuscito: %2").arg(CurId()).arg(QString::fromUtf8(e.what())),
                    QStringLiteral("messaggi"));
     }
-    const bool wasOperating = dm.IsOperating;
-    dm.IsOperating = true;
+    const bool wasOperating = ctx.Operating();
+    ctx.SetOperating(true);
     try {
       if (database->connected())
         if (db::Transaction* tr = database->defaultTransaction(); tr && tr->inTransaction()) tr->commit();
@@ -162,7 +161,7 @@ void TPatientSession::ClosePatientData(bool destroying) {
                    QStringLiteral("messaggi"));
     }
     // A commit that failed leaves rows to be dropped: every patient dataset is closed.
-    for (ds::DataSet* d : dm.PatientFileDatasets)
+    for (ds::DataSet* d : ctx.PatientFileDatasets())
       if (d && d->active()) {
         try {
           if (d->isEditing()) d->cancel();
@@ -170,52 +169,52 @@ void TPatientSession::ClosePatientData(bool destroying) {
         } catch (...) {
         }
       }
-    dm.IsOperating = wasOperating;
+    ctx.SetOperating(wasOperating);
     try {
-      if (dm.AlwaysDBClosed) {
+      if (ctx.AlwaysDBClosed()) {
         if (database->connected()) database->close();
-        if (db::Database* images = dm.IBImmagini->database(); images && images != database && images->connected())
+        if (db::Database* images = ctx.IBImmagini().database(); images && images != database && images->connected())
           images->close();
-      } else if (dm.IBImmagini->active()) {
-        dm.IBImmagini->close();
+      } else if (ctx.IBImmagini().active()) {
+        ctx.IBImmagini().close();
       }
     } catch (const std::exception& e) {
       WriteLogLine(QStringLiteral("Chiusura del file: %1").arg(QString::fromUtf8(e.what())), QStringLiteral("messaggi"));
     }
-    for (ui::AlertWindow* w : dm.dxAlertWindowManager1->Windows())
+    for (ui::AlertWindow* w : ctx.Alerts().Windows())
       if (!w->Pinned() || w->Tag != 0) w->close();
   }
   if (destroying) return;
   SetCurId(0);
-  dm.SetReadOnly(true);
-  dm.ps.Clear();
-  if (dm.IsUnione) {
-    dm.IsUnione = false;
+  ctx.SetReadOnly(true);
+  ctx.Prices().Clear();
+  if (ctx.IsUnione()) {
+    ctx.IsUnione() = false;
     RestoreFolderStatements();
   }
 }
 
 void TPatientSession::RestoreFolderStatements() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   // The engine sorts the keys of these wide rows, not the rows (KeyOrderedSelect.h). The second
   // line of each statement is the folder's condition, which the combined view of folders drops.
   const QStringList key{QStringLiteral("CODICE_CLIENTE"), QStringLiteral("NUMERO_CARTELLA"), QStringLiteral("AUTOID")};
   const QString folder = QStringLiteral("CODICE_CLIENTE = :CODICE_CLIENTE\nand NUMERO_CARTELLA = :NUMERO_CARTELLA");
-  dm.IBClin->setSelectSQL(db::KeyOrderedSelect(QStringLiteral("CLINICA"), key, folder, QStringLiteral("dente,autoid,terapia")));
+  ctx.IBClin().setSelectSQL(db::KeyOrderedSelect(QStringLiteral("CLINICA"), key, folder, QStringLiteral("dente,autoid,terapia")));
   const auto money = [&](const char* kinds, const char* order) {
     return db::KeyOrderedSelect(QStringLiteral("CONTAB"), key, folder + QStringLiteral("\n") + QString::fromLatin1(kinds),
                                 QString::fromLatin1(order));
   };
-  dm.IBContabPag->setSelectSQL(money("and Tipo in (:TipoDoc,101,102)", "data,numero"));
-  dm.IBContabFat->setSelectSQL(money("and Tipo in (:TipoDoc,6)", "data,Numero"));
-  dm.IBContabScad->setSelectSQL(money("and Tipo = 2", "data,autoid"));
-  dm.IBContabDep->setSelectSQL(money("and Tipo = 12", "data"));
+  ctx.IBContabPag().setSelectSQL(money("and Tipo in (:TipoDoc,101,102)", "data,numero"));
+  ctx.IBContabFat().setSelectSQL(money("and Tipo in (:TipoDoc,6)", "data,Numero"));
+  ctx.IBContabScad().setSelectSQL(money("and Tipo = 2", "data,autoid"));
+  ctx.IBContabDep().setSelectSQL(money("and Tipo = 12", "data"));
 }
 
 void TPatientSession::ResetDocumentsHint() {
-  TDMClt& dm = Facade();
-  dm.pazHasDocEv = 0;
-  QAction* a = dm.Action(cmd::ActionAnLettera);
+  TPatientContext& ctx = Context();
+  ctx.pazHasDocEv() = 0;
+  QAction* a = ctx.Action("ActionAnLettera");
   if (a->property("ImageIndex").toInt() == 62) {
     a->setProperty("ImageIndex", 48);
     a->setToolTip(QStringLiteral("Stampa lettere, consensi, documenti"));
@@ -223,38 +222,38 @@ void TPatientSession::ResetDocumentsHint() {
 }
 
 void TPatientSession::ReloadPaziente() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   const int code = CurId();
-  const int folder = FieldInt(dm.IBCart, "NUMERO_CARTELLA");
-  const int module = FieldInt(dm.IBCart, "MODULO");
+  const int folder = FieldInt(&ctx.IBCart(), "NUMERO_CARTELLA");
+  const int module = FieldInt(&ctx.IBCart(), "MODULO");
   ClosePatientData(false);
   CaricaPaziente(code);
-  if (!dm.IBCart->active() || FieldInt(dm.IBCart, "NUMERO_CARTELLA") == folder) return;
-  dm.IsOperating = true;
-  dm.IBCart->locate(QStringLiteral("NUMERO_CARTELLA"), folder);
+  if (!ctx.IBCart().active() || FieldInt(&ctx.IBCart(), "NUMERO_CARTELLA") == folder) return;
+  ctx.SetOperating(true);
+  ctx.IBCart().locate(QStringLiteral("NUMERO_CARTELLA"), folder);
   CloseFolderDetails();
   IMainFrame* frame = MainFrame();
-  dm.isChangeFromContab = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 10;
-  if (dm.IBModuliDef->active() && dm.IBModuliDef->locate(QStringLiteral("MODULO"), module))
-    dm.defSfondo = FieldText(dm.IBModuliDef, "GRAFICO");
-  dm.IsOperating = true;
+  ctx.isChangeFromContab() = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 10;
+  if (ctx.IBModuliDef().active() && ctx.IBModuliDef().locate(QStringLiteral("MODULO"), module))
+    ctx.defSfondo() = FieldText(&ctx.IBModuliDef(), "GRAFICO");
+  ctx.SetOperating(true);
   Timer1Timer();
-  dm.isChangeFromContab = false;
+  ctx.isChangeFromContab() = false;
 }
 
 // --- update handlers
 
 void TPatientSession::ActionSearchAnUpdate() {
-  TDMClt& dm = Facade();
-  const bool on = !dm.listDB.empty() && !dm.IsLoadingData;
+  TPatientContext& ctx = Context();
+  const bool on = ctx.DataFileCount() > 0 && !ctx.IsLoadingData();
   for (const char* n : {"ActionSearchAn", "ActionAnLastPaz", "ActionSearchBadge", "ActionTagSearch"})
-    dm.Action(QString::fromLatin1(n))->setEnabled(on);
-  dm.Action(cmd::ActionSearchBadge)->setVisible(!dm.IsContabForn);
-  dm.Action(cmd::ActionAnLastPaz)->setVisible(!dm.IsContabForn);
+    ctx.Action(QString::fromLatin1(n))->setEnabled(on);
+  ctx.Action("ActionSearchBadge")->setVisible(!ctx.IsContabForn());
+  ctx.Action("ActionAnLastPaz")->setVisible(!ctx.IsContabForn());
 }
 
 void TPatientSession::ActionChiudiAnUpdate() {
-  TDMClt& dm = Facade();
+  TPatientContext& ctx = Context();
   static const char* const names[] = {
       "ActionAnagr",          "ActionChiudiAn",   "ActionPreventivo",     "ActionCasoAdd",     "ActionCasoImporta",
       "ActionZoomClinica",    "ActionTabella",    "ActionImgModRecord",   "ActionNote",        "ActionContRelinkConto",
@@ -262,9 +261,9 @@ void TPatientSession::ActionChiudiAnUpdate() {
       "ActionTerFatteAll",    "ActionSkype",      "ActionNoteAn",         "ActionRefertiImg",  "ActionAudioRegistra"};
   IMainFrame* frame = MainFrame();
   const bool generalChart = frame && DocumentWindowTag(frame->ActiveDocumentWindow()) == 4;
-  const bool on = CurId() > 0 && !dm.IsLoadingData;
+  const bool on = CurId() > 0 && !ctx.IsLoadingData();
   for (const char* n : names) {
-    QAction* a = dm.Action(QString::fromLatin1(n));
+    QAction* a = ctx.Action(QString::fromLatin1(n));
     if (generalChart) {
       if (qstrcmp(n, "ActionTabella") == 0) a->setVisible(false);
     } else {
@@ -273,9 +272,9 @@ void TPatientSession::ActionChiudiAnUpdate() {
     a->setEnabled(on);
   }
   for (const char* n : {"ActionAnReload", "ActionOmonimi", "ActionNote"})
-    if (dm.IsContabForn) dm.Action(QString::fromLatin1(n))->setVisible(false);
+    if (ctx.IsContabForn()) ctx.Action(QString::fromLatin1(n))->setVisible(false);
   if (frame && FindDocumentWindow("TMainImgFrm"))
-    dm.Action(cmd::ActionImgModRecord)->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
+    ctx.Action("ActionImgModRecord")->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
   GroupCommandsUpdate();
   FindCommandsUpdate();
 }

@@ -26,11 +26,11 @@ const char* kHolders = "Select PC from LOCKREC where ID_AN = :ID_AN and IDENTIFI
 
 TPatientSession::TPatientSession(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PatientSession")); }
 
-TPatientSession::TPatientSession(TDMClt& facade) : TPatientSession() { FFacade = &facade; }
+TPatientSession::TPatientSession(TPatientContext& context) : TPatientSession() { FContext = &context; }
 
-TDMClt& TPatientSession::Facade() const {
-  if (!FFacade) throw lm::Error(QStringLiteral("Sessione del paziente senza modulo dati"));
-  return *FFacade;
+TPatientContext& TPatientSession::Context() const {
+  if (!FContext) throw lm::Error(QStringLiteral("Sessione del paziente senza modulo dati"));
+  return *FContext;
 }
 
 TPatientSession::~TPatientSession() { DropLockListener(); }

@@ -2,8 +2,9 @@
 // TPatientSession: the patient session of the data module. Which listed data file
 // is current, which patient and folder are loaded, a data file's first use, this
 // workstation's lock on the loaded patient and the event through which the other
-// workstations' locks are heard; and, made on the data module (TDMClt), the steps
-// on the current patient: search, load and folder choice, save, close and reload.
+// workstations' locks are heard; and, made on the data module's context
+// (TPatientContext), the steps on the current patient: search, load and folder
+// choice, save, close and reload.
 // The data module holds one, binds its signals to the alert windows and forwards the
 // old names (CurId(), CaricaPaziente, Salva, AcquireLock ...) to it. The lock and
 // file part has no window and can be used on its own.
@@ -28,13 +29,13 @@ namespace ds {
 class DataSet;
 }
 
-class TDMClt;
+class TPatientContext;
 
 class TPatientSession : public QObject {
   Q_OBJECT
 public:
   explicit TPatientSession(QObject* parent = nullptr);  // the lock and the current file alone
-  explicit TPatientSession(TDMClt& facade);  // also the patient steps, on the data module's datasets
+  explicit TPatientSession(TPatientContext& context);  // also the patient steps, on the data module's datasets
   ~TPatientSession() override;
 
   // --- the patient record's rules (PatientRecordRules.cpp), on IBAn or on a form's own record
@@ -237,8 +238,8 @@ signals:
   void LockEvent(const QString& eventName);
 
 private:
-  TDMClt* FFacade = nullptr;
-  TDMClt& Facade() const;
+  TPatientContext* FContext = nullptr;
+  TPatientContext& Context() const;  // throws without the data module
   int FCurId = 0;
   int FCurIDFile = -1;
   int FCurOpenCart = 0;
@@ -252,5 +253,6 @@ private:
   // Writes of payment rows of the patient (cash desk or account) after a confirmation.
   void SetPaymentColumn(const char* column, const QString& value);
   bool FOperatingBeforeFolderPost = false;  // IsOperating as a folder post found it
+  bool FPatientControlsDisabled = false;    // SetPatientControlsEnabled(false) holds
   QPointer<QObject> FRegistryRecord;        // a ds::DataSet
 };
