@@ -312,6 +312,25 @@ function(lm_test_discover)
   endforeach()
 endfunction()
 
+# lm_test_path(TARGET MACRO PATH): the test file(s) of TARGET get MACRO, a string
+# naming PATH (a file or folder of the source or build tree, $<TARGET_FILE:...>
+# too) relative to the test programs' folder; lmtest::builtPath(MACRO)
+# (platform/testsupport/BuildTree.h) gives it back whole. The definition reads the
+# same in every clone with its build folder in the same place: an absolute path
+# made a fresh clone miss the compiler cache for each such file (the largest test
+# files, compiled alone).
+function(lm_test_path target macro path)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  if(path MATCHES "\\$<")
+    set(rel "$<PATH:RELATIVE_PATH,${path},${LM_BIN_DIR}>")
+  else()
+    file(RELATIVE_PATH rel ${LM_BIN_DIR} ${path})
+  endif()
+  target_compile_definitions(${target} PRIVATE ${macro}="${rel}")
+endfunction()
+
 # lm_test_own_process(NAME ...): the cases of these test files run in a process
 # each: a case starts the program anew, kills or signals a process, counts
 # processes, or needs what a process does only once (a library's one load, the
