@@ -162,11 +162,13 @@ function(lm_unity_write target size mode)
   set(namespaces ${CMAKE_BINARY_DIR}/lm_unity_namespaces.txt)
   get_property(listed GLOBAL PROPERTY LM_UNITY_NAMESPACES)
   if(NOT listed)
-    execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py --namespaces
+    execute_process(COMMAND ${python} -S ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py --namespaces
                             ${CMAKE_SOURCE_DIR} ${namespaces})
     set_property(GLOBAL PROPERTY LM_UNITY_NAMESPACES ON)
   endif()
-  execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py ${mode}
+  # -S: the script needs the standard library only; the site packages' start-up
+  # (~0.2 s here) ran once for each of some 160 targets.
+  execute_process(COMMAND ${python} -S ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py ${mode}
                           ${CMAKE_CURRENT_BINARY_DIR}/lm_unity ${target} ${size} ${namespaces} ${srcs}
                   OUTPUT_VARIABLE batches RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
