@@ -251,6 +251,15 @@ option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in o
 set(LM_TEST_OPT "-Og" CACHE STRING "Optimisation of the test files (empty: the build type's)")
 function(lm_test name)
   cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The fuzz build (LM_FUZZ) builds the fuzz targets only: a test file's target is
+  # still made (a folder's CMakeLists.txt may add to it) but no test program, batch
+  # or code generation (they were a third of its configure time).
+  if(LM_FUZZ)
+    add_library(${name} OBJECT ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   if(LM_TEST_PER_FOLDER)
     add_library(${name} OBJECT ${A_SOURCES})
   else()
@@ -575,7 +584,9 @@ endfunction()
 option(LM_BENCH_PER_FOLDER "One benchmark program per folder" ON)
 function(lm_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT benchmark_FOUND)
+  # The fuzz build makes no benchmark program either (a folder reaches a benchmark's
+  # target under if(TARGET ...)).
+  if(NOT benchmark_FOUND OR LM_FUZZ)
     return()
   endif()
   if(NOT LM_BENCH_PER_FOLDER)
