@@ -162,11 +162,13 @@ function(lm_unity_write target size mode)
   set(namespaces ${CMAKE_BINARY_DIR}/lm_unity_namespaces.txt)
   get_property(listed GLOBAL PROPERTY LM_UNITY_NAMESPACES)
   if(NOT listed)
-    execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py --namespaces
+    execute_process(COMMAND ${python} -S ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py --namespaces
                             ${CMAKE_SOURCE_DIR} ${namespaces})
     set_property(GLOBAL PROPERTY LM_UNITY_NAMESPACES ON)
   endif()
-  execute_process(COMMAND ${python} ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py ${mode}
+  # -S: the script needs the standard library only; the site packages' start-up
+  # (~0.2 s here) ran once for each of some 160 targets.
+  execute_process(COMMAND ${python} -S ${CMAKE_SOURCE_DIR}/cmake/lm_unity.py ${mode}
                           ${CMAKE_CURRENT_BINARY_DIR}/lm_unity ${target} ${size} ${namespaces} ${srcs}
                   OUTPUT_VARIABLE batches RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -249,6 +251,15 @@ option(LM_TEST_PER_FOLDER "One test program per folder, a test file's cases in o
 set(LM_TEST_OPT "-Og" CACHE STRING "Optimisation of the test files (empty: the build type's)")
 function(lm_test name)
   cmake_parse_arguments(A "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The fuzz build (LM_FUZZ) builds the fuzz targets only: a test file's target is
+  # still made (a folder's CMakeLists.txt may add to it) but no test program, batch
+  # or code generation (they were a third of its configure time).
+  if(LM_FUZZ)
+    add_library(${name} OBJECT ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   if(LM_TEST_PER_FOLDER)
     add_library(${name} OBJECT ${A_SOURCES})
   else()
@@ -310,6 +321,25 @@ function(lm_test_discover)
       PROPERTIES LABELS "${labels}"
                  TIMEOUT 300)
   endforeach()
+endfunction()
+
+# lm_test_path(TARGET MACRO PATH): the test file(s) of TARGET get MACRO, a string
+# naming PATH (a file or folder of the source or build tree, $<TARGET_FILE:...>
+# too) relative to the test programs' folder; lmtest::builtPath(MACRO)
+# (platform/testsupport/BuildTree.h) gives it back whole. The definition reads the
+# same in every clone with its build folder in the same place: an absolute path
+# made a fresh clone miss the compiler cache for each such file (the largest test
+# files, compiled alone).
+function(lm_test_path target macro path)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  if(path MATCHES "\\$<")
+    set(rel "$<PATH:RELATIVE_PATH,${path},${LM_BIN_DIR}>")
+  else()
+    file(RELATIVE_PATH rel ${LM_BIN_DIR} ${path})
+  endif()
+  target_compile_definitions(${target} PRIVATE ${macro}="${rel}")
 endfunction()
 
 # lm_test_own_process(NAME ...): the cases of these test files run in a process
@@ -554,7 +584,9 @@ endfunction()
 option(LM_BENCH_PER_FOLDER "One benchmark program per folder" ON)
 function(lm_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT benchmark_FOUND)
+  # The fuzz build makes no benchmark program either (a folder reaches a benchmark's
+  # target under if(TARGET ...)).
+  if(NOT benchmark_FOUND OR LM_FUZZ)
     return()
   endif()
   if(NOT LM_BENCH_PER_FOLDER)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "BuildTree.h"
 #include "FuzzSeeds.h"
 
 #include "EsteticaAlimenti.h"
@@ -27,7 +28,7 @@ using namespace estetica;
 
 namespace {
 
-const QString kSeeds = QStringLiteral(LM_FUZZ_SEEDS);
+const QString kSeeds = lmtest::builtPath(LM_FUZZ_SEEDS);
 
 struct Catalogo {
   ds::MemDataSet t;

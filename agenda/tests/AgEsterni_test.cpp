@@ -28,6 +28,7 @@
 #include "AgImposta.h"
 #include "AgendaDlgs.h"
 #include "AppEdit.h"
+#include "BuildTree.h"
 #include "CopyData.h"
 #include "LmError.h"
 #include "Session.h"
@@ -315,7 +316,7 @@ TEST(AgEsterniLibrerie, SmsLibraryLoadedPerCall) {
   } catch (const lm::Error& e) {
     EXPECT_EQ(e.message(), "Impossibile aprire libLMAgSms.so");
   }
-  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b->folder.file("libLMAgSms.so")));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b->folder.file("libLMAgSms.so")));
   const QString log = b->folder.file("sms.log");
   qputenv("LM_TEST_SMS_LOG", log.toUtf8());
   dm.windowHooks.creaDatiRec = [](agenda::TAgRec& rec, bool) {
@@ -339,7 +340,7 @@ TEST(AgEsterniLibrerie, EditorSmsCarriesItsAppointment) {
   AgBook b;
   b.call(1, {}, "AB");
   b.reload();
-  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
   const QString log = b.folder.file("sms.log");
   qputenv("LM_TEST_SMS_LOG", log.toUtf8());
   b.focus(4, 1);  // Monday 14/12/2026, 11.00
@@ -363,7 +364,7 @@ TEST(AgEsterniLibrerie, BirthdayGreetingFromTheWindow) {
   b.call(1);
   TQUOR_AGENDA* w = AgendaWindow();
   ASSERT_TRUE(w);
-  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGTEST_MODULES) + "/agsms/libLMAgSms.so", b.folder.file("libLMAgSms.so")));
   const QString log = b.folder.file("sms.log");
   qputenv("LM_TEST_SMS_LOG", log.toUtf8());
   DM1->kbmCompleanni.close();
@@ -382,7 +383,7 @@ TEST(AgEsterniLibrerie, CalendarSyncEntryAndClose) {
   // A loader of its own on the library without the entry.
   {
     ProgramFolder folder;
-    ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/aggoogle-noentry/libLMAgGoogle.so",
+    ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGTEST_MODULES) + "/aggoogle-noentry/libLMAgGoogle.so",
                             folder.file("libLMAgGoogle.so")));
     TAgGoogleLib lib;
     try {
@@ -400,7 +401,7 @@ TEST(AgEsterniLibrerie, CalendarSyncEntryAndClose) {
   w->Action("ActionGoogle")->trigger();  // no library: said plainly, nothing else
   ASSERT_FALSE(b.prompter.texts().isEmpty());
   EXPECT_EQ(b.prompter.texts().last(), "Impossibile aprire libLMAgGoogle.so");
-  ASSERT_TRUE(QFile::copy(QString(LM_AGTEST_MODULES) + "/aggoogle-entry/libLMAgGoogle.so",
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGTEST_MODULES) + "/aggoogle-entry/libLMAgGoogle.so",
                           b.folder.file("libLMAgGoogle.so")));
   w->Action("ActionSincronizza")->trigger();
   QLibrary lib(b.folder.file("libLMAgGoogle.so"));

@@ -4,6 +4,7 @@
 #include "../../dbcheck/tests/ConfigFixtures.h"
 #include "../../dbcheck/tests/PatientTestFixtures.h"
 #include "AgendaFixtures.h"
+#include "BuildTree.h"
 #include "Ftp.h"
 #include "FtpTestServer.h"
 #include "LmError.h"
@@ -80,7 +81,7 @@ TEST(DM1Config, ConversionOfAnOlderTemplate) {
     ProgramFolder folder;
     folder.setAgenda(folder.file("nessuna.fdb"), config);
     if (c.module)
-      ASSERT_TRUE(QFile::copy(QString(LM_AGCONVERT_MODULES) + "/" + c.module + "/libLMStampeConvert.so",
+      ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_AGCONVERT_MODULES) + "/" + c.module + "/libLMStampeConvert.so",
                               folder.file("libLMStampeConvert.so")));
     TDM1 dm;
     dm.ConnettiDBConfig();

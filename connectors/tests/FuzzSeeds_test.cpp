@@ -3,6 +3,7 @@
 // events are TEvent's own JSON (platform/testsupport FuzzSeeds.h).
 #include <gtest/gtest.h>
 
+#include "BuildTree.h"
 #include "FuzzSeeds.h"
 
 #include "GoogleEvent.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kSeeds = QStringLiteral(LM_FUZZ_SEEDS);
+const QString kSeeds = lmtest::builtPath(LM_FUZZ_SEEDS);
 
 gcal::TEvent event(const char* id, const char* start, const char* end) {
   gcal::TEvent e;

@@ -8,6 +8,8 @@
 // outcome to FOLDER/<case>.result, so that ctest reports every case under its own
 // name (cmake/lm_test_case.sh); a case that runs longer than LM_TEST_CASE_TIMEOUT
 // seconds (300) ends the process, as ctest's time-out did when each case had one.
+#include "BuildTree.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
     qputenv("LM_DATA_HOME", home.filePath("data").toUtf8());
 #ifdef LM_SOURCE_TREE
   if (qEnvironmentVariableIsEmpty("LM_SOURCE_DIR"))
-    qputenv("LM_SOURCE_DIR", LM_SOURCE_TREE);
+    qputenv("LM_SOURCE_DIR", lmtest::builtPath(LM_SOURCE_TREE).toUtf8());
 #endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "../rules/tests/StockFixture.h"
+#include "BuildTree.h"
 #include "PrintToPdf.h"
 #include "DMMag.h"
 #include "DatiGenForm.h"
@@ -346,7 +347,7 @@ TEST_F(MagazMain, OlderTemplatesConvertedOnlyWithTheLibrary) {
   EXPECT_TRUE(column("Vecchio", "REPORT_FR4").isEmpty());
   wnd->GoHome();
   // With it: converted once and stored; the next opening loads what was stored.
-  ASSERT_TRUE(QFile::link(LM_STOCK_CONVERT, bin + "/libLMStampeConvert.so"));
+  ASSERT_TRUE(QFile::link(lmtest::builtPath(LM_STOCK_CONVERT), bin + "/libLMStampeConvert.so"));
   open();
   const QByteArray stored = column("Vecchio", "REPORT_FR4");
   EXPECT_TRUE(stored.contains("convertito"));

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "BuildTree.h"
 #include "StockWindowFixture.h"
 #include "CommandWalk.h"
 #include "Translations.h"
@@ -543,7 +544,7 @@ TEST_F(StockMaster, MovementsOfEachKindWithTheirTemplate) {
   // The shipped template beside the program is added on first use.
   const QString dir = bin + "/report/magazzino/Movimenti_Prodotto";
   QDir().mkpath(dir);
-  ASSERT_TRUE(QFile::copy(LM_MOV_TEMPLATE, dir + "/Movimenti_Prodotto.fr3"));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_MOV_TEMPLATE), dir + "/Movimenti_Prodotto.fr3"));
   prompter.clear();
   frm = std::make_unique<stock::TDetCarScarProdFrm>(dm(), 1);
   EXPECT_TRUE(prompter.texts().isEmpty());

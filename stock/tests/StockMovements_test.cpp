@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "BuildTree.h"
 #include "StockWindowFixture.h"
 #include "DMMag.h"
 #include "Distinte.h"
@@ -516,7 +517,7 @@ TEST_F(StockMovements, InvoiceDialogFindsSupplierIgnoringCase) {
 TEST_F(StockMovements, StockLibraryUnloadsATreatmentAndClosesItsFile) {
   start();
   stockSql("insert into TERAPIA (TERAPIA, FASE, TIPO_SCAR, ID_PROD, PROD_Q) values ('IMP', 0, '0', 1, 1)");
-  QLibrary lib(QString::fromUtf8(LM_MAGAZDYN));
+  QLibrary lib(lmtest::builtPath(LM_MAGAZDYN));
   ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
   using Apri = void (*)(quintptr);
   using Scarico = void (*)(const char*, const char*, const char*, int);

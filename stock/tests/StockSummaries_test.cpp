@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "BuildTree.h"
 #include "StockWindowFixture.h"
 #include "DMMag.h"
 #include "DataSetModel.h"
@@ -276,7 +277,7 @@ TEST_F(StockSummaries, ExpiryRangesListOnlyProductsInStock) {
 
 TEST_F(StockSummaries, SectorStudySharesOverTheListedCodesAndTheirTemplate) {
   // The template shipped beside the program.
-  ASSERT_TRUE(QFile::copy(LM_STSETT_TEMPLATE, bin + "/MagazStudiSett.fr3"));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_STSETT_TEMPLATE), bin + "/MagazStudiSett.fr3"));
   start();
   period(QDate(2026, 1, 1), QDate(2026, 1, 31));
   auto* f = open<stock::TRiepSTF>(18);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "BuildTree.h"
 #include "FuzzSeeds.h"
 
 #include "DMCltXml.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kSeeds = QStringLiteral(LM_FUZZ_SEEDS);
+const QString kSeeds = lmtest::builtPath(LM_FUZZ_SEEDS);
 using namespace registers;
 
 const std::vector<lmtest::FuzzSeed>& seeds() {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "BuildTree.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "FolderFixture.h"
@@ -56,7 +57,7 @@ protected:
   // The recording libraries beside the program.
   void installLibraries(const QStringList& names = {"LMOrtod", "LMMedEstetica", "LMProntuario"}) {
     for (const QString& n : names)
-      ASSERT_TRUE(QFile::copy(LM_CHART_MODULES "/lib" + n + ".so", bin + "/lib" + n + ".so"));
+      ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_CHART_MODULES) + "/lib" + n + ".so", bin + "/lib" + n + ".so"));
     for (const char* t : {"libLMOrtod.so", "libLMModule.so"})
       if (TDelayLoadLibrary* l = DelayLoadLibrary(t)) l->path = bin + "/" + t;
   }

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "BuildTree.h"
 #include "DMClt.h"
 #include "FolderFixture.h"
 #include "Folders.h"
@@ -192,7 +193,7 @@ TEST_F(Programs, LocalDataServerLibraryKeptToldOnceLoadedAgainAfterUnload) {
   EXPECT_EQ(server.LoadRestServerLibrary(), -1);
   EXPECT_EQ(server.LoadRestServerLibrary(), -1);  // not tried again, not told again
   EXPECT_EQ(p.texts().filter(box).size(), 1) << p.texts().join('\n').toStdString();
-  ASSERT_TRUE(QFile::copy(LM_CHART_MODULES "/libLmRestSvr.so", bin + "/libLmRestSvr.so"));
+  ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_CHART_MODULES "/libLmRestSvr.so"), bin + "/libLmRestSvr.so"));
   EXPECT_EQ(server.LoadRestServerLibrary(), -1);
   EXPECT_EQ(server.Entry("StartServer"), nullptr);
   // The general settings let it go: the next use loads it.

@@ -1,5 +1,6 @@
 #include "dbNameUtils.h"
 
+#include "BuildTree.h"
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
@@ -245,7 +246,7 @@ std::function<void(db::Query*)> g_convert;
 extern "C" void fakeConvertCallback(void* stmt) { g_convert(static_cast<db::Query*>(stmt)); }
 
 void installModule(const QString& folder, bool withEntry) {
-  const QString built = QStringLiteral(LM_TEST_MODULES "/%1/libLMFileConvert.so").arg(withEntry ? "entry" : "noentry");
+  const QString built = lmtest::builtPath(LM_TEST_MODULES "/%1/libLMFileConvert.so").arg(withEntry ? "entry" : "noentry");
   ASSERT_TRUE(QFile::copy(built, folder + "/libLMFileConvert.so")) << built.toStdString();
   qputenv("LM_FAKE_CONVERT",
           QByteArray::number(qulonglong(reinterpret_cast<quintptr>(&fakeConvertCallback)), 16));

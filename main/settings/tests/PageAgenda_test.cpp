@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
+#include "BuildTree.h"
 #include "DMClt.h"
 #include "OperatorFixture.h"
 #include "AdminDb.h"
@@ -494,7 +495,7 @@ protected:
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
   }
-  void installLibrary() { ASSERT_TRUE(QFile::copy(QStringLiteral(LM_FAKE_AGGOOGLE), bin + "/libLMAgGoogle.so")); }
+  void installLibrary() { ASSERT_TRUE(QFile::copy(lmtest::builtPath(LM_FAKE_AGGOOGLE), bin + "/libLMAgGoogle.so")); }
 };
 
 TEST_F(AgendaCalendar, LibraryMissingThenEntriesCalledOrSkipped) {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "../../tests/RiepScreensFixture.h"
+#include "BuildTree.h"
 #include "ClinicalFixture.h"
 #include "ClinicalScreens.h"
 #include "DatiGenForm.h"
@@ -135,7 +136,7 @@ TEST_F(ClinicalScreensTest, StatisticsControlsConditionsAndListActions) {
   // with a library: one call per listed row, the attached row by its main row
   QTemporaryDir dir;
   qputenv("LM_FAKE_MAGAZ_LOG", dir.filePath("log").toLocal8Bit());
-  s->magazzino = MagazzinoLibraryCalls(QStringLiteral(LM_FAKE_MAGAZ));
+  s->magazzino = MagazzinoLibraryCalls(lmtest::builtPath(LM_FAKE_MAGAZ));
   s->CBAllegati->setChecked(true);
   s->ComboBoxOp->setCurrentIndex(0);
   s->ComboBoxTipo->setCurrentIndex(0);

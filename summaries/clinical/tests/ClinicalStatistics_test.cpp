@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BuildTree.h"
 #include "ClinicalFixture.h"
 #include "ClinicalStatistics.h"
 #include "FatForn.h"
@@ -201,7 +202,7 @@ TEST_F(ClinicalStatisticsTest, StockUnloadingCallsTheLibraryPerRow) {
   QTemporaryDir dir;
   const QString log = dir.filePath("magaz.log");
   qputenv("LM_FAKE_MAGAZ_LOG", log.toLocal8Bit());
-  const TMagazzinoCalls calls = MagazzinoLibraryCalls(QStringLiteral(LM_FAKE_MAGAZ));
+  const TMagazzinoCalls calls = MagazzinoLibraryCalls(lmtest::builtPath(LM_FAKE_MAGAZ));
   auto read = [&log] {
     QFile f(log);
     f.open(QIODevice::ReadOnly);
