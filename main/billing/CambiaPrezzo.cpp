@@ -215,22 +215,29 @@ QList<TRiga> TCambiaPrezzoDlg::righe() const {
   ds::SqlDataSet* c = dmshared::IBClin(*dm);
   if (!c->active()) return out;
   const int folder = FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA");
-  const int was = c->recNo();
-  c->disableControls();
-  for (c->first(); !c->eof(); c->next()) {
-    if (FieldInt(c, "NUMERO_CARTELLA") != folder) continue;
+  // Read in place, the cursor left where it is (no scroll or calculation per row); a
+  // pending edit is posted first, as a move would.
+  c->checkBrowseMode();
+  c->fetchAll();
+  const auto column = [c](const char* name) { return c->fieldByName(QString::fromLatin1(name)).index(); };
+  const int cartella = column("NUMERO_CARTELLA"), autoid = column("AUTOID"), progressivo = column("PROGRESSIVO"),
+            stato = column("STATO"), terapia = column("TERAPIA"), fatto = column("FATTO"), prezzo = column("PREZZO");
+  for (int pos = 0, n = c->fetchedCount(); pos < n; ++pos) {
+    if (c->valueAt(pos, cartella).toInt() != folder) continue;
     TRiga r;
-    r.AUTOID = FieldInt(c, "AUTOID");
-    r.PROGRESSIVO = FieldInt(c, "PROGRESSIVO");
-    r.STATO = FieldInt(c, "STATO");
-    r.TERAPIA = FieldText(c, "TERAPIA").trimmed();
-    r.FATTO = FieldText(c, "FATTO").trimmed();
-    r.PREZZO = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+    r.AUTOID = c->valueAt(pos, autoid).toInt();
+    r.PROGRESSIVO = c->valueAt(pos, progressivo).toInt();
+    r.STATO = c->valueAt(pos, stato).toInt();
+    r.TERAPIA = c->valueAt(pos, terapia).toString().trimmed();
+    r.FATTO = c->valueAt(pos, fatto).toString().trimmed();
+    const QVariant p = c->valueAt(pos, prezzo);
+    // an exact amount, or the double of a dialect-1 NUMERIC, as Field::asCurrency reads them
+    r.PREZZO = p.isNull()                                        ? Currency()
+               : p.metaType() == QMetaType::fromType<Currency>() ? p.value<Currency>()
+                                                                 : Currency::fromDouble(p.toDouble());
     out << r;
-    self.m_positions << c->recNo();
+    self.m_positions << pos + 1;
   }
-  if (was > 0) c->setRecNo(was);
-  c->enableControls();
   return out;
 }
 
