@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 #include "MemDataSet.h"
 #include "PrezziStruct.h"
 #include "Prompter.h"
+#include "RowBatch.h"
 #include "SqlDataSet.h"
 
 using money::TPrezzoListino;
@@ -213,22 +215,29 @@ QList<TRiga> TCambiaPrezzoDlg::righe() const {
   ds::SqlDataSet* c = dmshared::IBClin(*dm);
   if (!c->active()) return out;
   const int folder = FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA");
-  const int was = c->recNo();
-  c->disableControls();
-  for (c->first(); !c->eof(); c->next()) {
-    if (FieldInt(c, "NUMERO_CARTELLA") != folder) continue;
+  // Read in place, the cursor left where it is (no scroll or calculation per row); a
+  // pending edit is posted first, as a move would.
+  c->checkBrowseMode();
+  c->fetchAll();
+  const auto column = [c](const char* name) { return c->fieldByName(QString::fromLatin1(name)).index(); };
+  const int cartella = column("NUMERO_CARTELLA"), autoid = column("AUTOID"), progressivo = column("PROGRESSIVO"),
+            stato = column("STATO"), terapia = column("TERAPIA"), fatto = column("FATTO"), prezzo = column("PREZZO");
+  for (int pos = 0, n = c->fetchedCount(); pos < n; ++pos) {
+    if (c->valueAt(pos, cartella).toInt() != folder) continue;
     TRiga r;
-    r.AUTOID = FieldInt(c, "AUTOID");
-    r.PROGRESSIVO = FieldInt(c, "PROGRESSIVO");
-    r.STATO = FieldInt(c, "STATO");
-    r.TERAPIA = FieldText(c, "TERAPIA").trimmed();
-    r.FATTO = FieldText(c, "FATTO").trimmed();
-    r.PREZZO = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+    r.AUTOID = c->valueAt(pos, autoid).toInt();
+    r.PROGRESSIVO = c->valueAt(pos, progressivo).toInt();
+    r.STATO = c->valueAt(pos, stato).toInt();
+    r.TERAPIA = c->valueAt(pos, terapia).toString().trimmed();
+    r.FATTO = c->valueAt(pos, fatto).toString().trimmed();
+    const QVariant p = c->valueAt(pos, prezzo);
+    // an exact amount, or the double of a dialect-1 NUMERIC, as Field::asCurrency reads them
+    r.PREZZO = p.isNull()                                        ? Currency()
+               : p.metaType() == QMetaType::fromType<Currency>() ? p.value<Currency>()
+                                                                 : Currency::fromDouble(p.toDouble());
     out << r;
-    self.m_positions << c->recNo();
+    self.m_positions << pos + 1;
   }
-  if (was > 0) c->setRecNo(was);
-  c->enableControls();
   return out;
 }
 
@@ -336,26 +345,32 @@ void TCambiaPrezzoDlg::ScegliListino(int index) {
 
 void TCambiaPrezzoDlg::riprezza(QList<TRiga>& rows, int chartIndex, int kind, bool labels) {
   const QList<TNuovoPrezzo> prices = Riprezza(rows, chartIndex, m_list, m_main, kind, impManuale);
-  ds::SqlDataSet* c = dmshared::IBClin(*dm);
-  for (const TNuovoPrezzo& p : prices) {
-    if (rows[p.riga].PREZZO == p.prezzo) continue;
-    c->setRecNo(m_positions[p.riga]);
-    const Currency old = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
-    c->edit();
-    try {
-      c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(p.prezzo);
-      c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dmshared::ps(*dm).ScontaSingoloImporto(p.prezzo));
-      c->post();
-    } catch (...) {
-      if (c->isEditing()) c->cancel();  // the row keeps both its prices
-      throw;
-    }
-    dmshared::ps(*dm).Preventivo += p.prezzo - old;
-    forceReload = true;
-    if (!m_orig.contains(rows[p.riga].AUTOID)) m_orig.insert(rows[p.riga].AUTOID, old);
-    rows[p.riga].PREZZO = p.prezzo;  // the rows read once stay as stored
-  }
+  for (const TNuovoPrezzo& p : prices)
+    if (rows[p.riga].PREZZO != p.prezzo) scriviPrezzo(rows, p.riga, p.prezzo);
   if (labels) aggiornaEtichette();
+}
+
+void TCambiaPrezzoDlg::scriviPrezzo(QList<TRiga>& rows, int riga, Currency prezzo) {
+  ds::SqlDataSet* c = dmshared::IBClin(*dm);
+  c->setRecNo(m_positions[riga]);
+  const Currency old = c->fieldByName(QStringLiteral("PREZZO")).asCurrency();
+  c->edit();
+  try {
+    c->fieldByName(QStringLiteral("PREZZO")).setAsCurrency(prezzo);
+    c->fieldByName(QStringLiteral("PREZZOSC")).setAsCurrency(dmshared::ps(*dm).ScontaSingoloImporto(prezzo));
+    c->post();
+  } catch (...) {
+    if (c->isEditing()) c->cancel();  // the row keeps both its prices
+    throw;
+  }
+  rows[riga].PREZZO = prezzo;  // the rows read once stay as stored
+  contaPrezzo(rows[riga], old);
+}
+
+void TCambiaPrezzoDlg::contaPrezzo(const TRiga& row, Currency old) {
+  dmshared::ps(*dm).Preventivo += row.PREZZO - old;
+  forceReload = true;
+  if (!m_orig.contains(row.AUTOID)) m_orig.insert(row.AUTOID, old);
 }
 
 void TCambiaPrezzoDlg::riprezzaRighe(int kind, bool labels) {
@@ -415,23 +430,66 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
   ds::SqlDataSet* c = dmshared::IBClin(*dm);
   const int tag = c->tag();
   const bool commitOnPost = c->commitOnPost();
-  // One transaction for the whole repricing: the posts are not committed one by one
-  // (tag -100 keeps the after-post handler's commit out too); what was posted is
-  // committed once at the end, also when a row fails (its own post undid itself).
+  // One transaction for the whole repricing, committed once at the end, also when a
+  // row fails (the rows before it stay written, the refused one undid itself). The
+  // planned rows' prices go in one batch of updates and the rows are read again once;
+  // a done row is posted on its own, through the chart rows' rules for done rows
+  // (tag -100 keeps the after-post handler's commit out).
   c->setTag(-100);
   c->setCommitOnPost(false);
   QString failure;
+  ds::RowBatch batch(*c);
+  QList<QPair<int, Currency>> queued;  // chart index, price before
+  QList<TRiga> rows;
+  const auto flush = [&] {
+    const auto count = qScopeGuard([&] {
+      for (int i = 0; i < batch.written(); ++i) contaPrezzo(rows[queued[i].first], queued[i].second);
+      queued.clear();
+    });
+    batch.write();
+  };
   try {
     // The chart rows are read once (a price written is kept in `rows` as well).
-    QList<TRiga> rows = righe();
+    rows = righe();
+    // The main row of each code in the list being read, the first one as TrovaPrestazione finds it.
+    QHash<QString, int> mains;
+    const auto index = [&] {
+      mains.clear();
+      for (int l = int(m_list.size()) - 1; l >= 0; --l)
+        if (m_list[l].progressivo == 0) mains.insert(m_list[l].terapia, l);
+    };
+    index();
     for (int i = 0; i < rows.size(); ++i) {
       if (rows[i].PROGRESSIVO != 0) continue;
-      m_main = TrovaPrestazione(m_list, rows[i].TERAPIA);
-      if (m_main < 0 && !trovaInTutti(rows[i].TERAPIA, false)) continue;  // in no list: skipped
-      riprezza(rows, i, kind, false);
+      m_main = mains.value(rows[i].TERAPIA.trimmed(), -1);
+      if (m_main < 0) {
+        const bool found = trovaInTutti(rows[i].TERAPIA, false);  // another list, or none
+        index();
+        if (!found) continue;  // in no list: skipped
+      }
+      for (const TNuovoPrezzo& p : Riprezza(rows, i, m_list, m_main, kind, impManuale)) {
+        TRiga& r = rows[p.riga];
+        if (r.PREZZO == p.prezzo) continue;
+        if (r.FATTO == QLatin1String("1")) {
+          flush();  // the rows before it first, in order
+          scriviPrezzo(rows, p.riga, p.prezzo);
+          continue;
+        }
+        const int pos = m_positions[p.riga] - 1;
+        batch.setValues(pos, {{QStringLiteral("PREZZO"), QVariant::fromValue(p.prezzo)},
+                              {QStringLiteral("PREZZOSC"),
+                               QVariant::fromValue(dmshared::ps(*dm).ScontaSingoloImporto(p.prezzo))}});
+        queued.append({p.riga, r.PREZZO});
+        r.PREZZO = p.prezzo;
+      }
     }
   } catch (const std::exception& e) {
     failure = ds::errorText(e);
+  }
+  try {
+    flush();  // after a failure too: the rows before it are written
+  } catch (const std::exception& e) {
+    if (failure.isEmpty()) failure = ds::errorText(e);
   }
   c->setCommitOnPost(commitOnPost);
   try {

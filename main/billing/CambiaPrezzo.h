@@ -94,13 +94,15 @@ private:
   int m_main = -1;                      // the code's main row in it
   int m_current = 0;                    // the current chart row (IBClin recNo)
   QList<cambiaprezzo::TRiga> righe() const;  // the folder's chart rows, by IBClin position
-  QList<int> m_positions;
-  QHash<int, Currency> m_orig;          // AUTOID -> price before this dialog changed it               // IBClin recNo of each of righe()
+  QList<int> m_positions;               // IBClin recNo of each of righe()
+  QHash<int, Currency> m_orig;          // AUTOID -> price before this dialog changed it
   bool leggiListino(const QString& name);
   bool trovaInTutti(const QString& code, bool show);
   void mostraTrovata(bool found);
   void riprezzaRighe(int kind, bool labels);
   void riprezza(QList<cambiaprezzo::TRiga>& rows, int chartIndex, int kind, bool labels);
+  void scriviPrezzo(QList<cambiaprezzo::TRiga>& rows, int riga, Currency prezzo);  // one row, posted
+  void contaPrezzo(const cambiaprezzo::TRiga& row, Currency old);  // quote total and original price of a written row
   void aggiornaEtichette();
   void mostraPagina1();
   void sommaPagina1();

@@ -498,7 +498,8 @@ struct Query::Impl {
   void unprepare();
   void closeCursor();
   void encodeParams(ITransaction* t);
-  void encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf, ITransaction* t);
+  void encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf, ITransaction* t,
+                 bool western);
   QVariant decode(int index, const unsigned char* buf) const;
   // p: the value; for text its bytes, len of them.
   // exact: NUMERIC/DECIMAL of scale up to 4 as Currency instead of double.
@@ -736,7 +737,7 @@ QByteArray Query::Impl::readBlob(ISC_QUAD id) const {
 }
 
 void Query::Impl::encodeOne(const Field& f, const QVariant& v, const QString& name, unsigned char* buf,
-                            ITransaction* t) {
+                            ITransaction* t, bool western) {
   short* nullInd = reinterpret_cast<short*>(buf + f.nullOffset);
   const bool emptyText = (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
   const bool textField = f.type == SQL_TEXT || f.type == SQL_VARYING || f.type == SQL_BLOB;
@@ -746,7 +747,6 @@ void Query::Impl::encodeOne(const Field& f, const QVariant& v, const QString& na
   }
   *nullInd = 0;
   unsigned char* p = buf + f.offset;
-  const bool western = isWesternCharset(db->charsetName());
   auto textBytes = [&](const QVariant& val) -> QByteArray {
     if (val.typeId() == QMetaType::QByteArray) return val.toByteArray();
     const QString s = toText(val);
@@ -852,9 +852,10 @@ void Query::Impl::encodeOne(const Field& f, const QVariant& v, const QString& na
 
 void Query::Impl::encodeParams(ITransaction* t) {
   unsigned char* buf = reinterpret_cast<unsigned char*>(inBuf.data());
+  const bool western = !in.empty() && isWesternCharset(db->charsetName());  // read once, not per value
   for (size_t i = 0; i < in.size(); ++i) {
     const QString& name = i < posNames.size() ? posNames[i] : QString::number(i + 1);
-    encodeOne(in[i], binds.value(name), name, buf, t);
+    encodeOne(in[i], binds.value(name), name, buf, t, western);
   }
 }
 

@@ -29,8 +29,9 @@
 #include "SqlDataSet.h"
 
 #include <QComboBox>
-#include <QComboBox>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -419,31 +420,40 @@ QHash<int, QString> chartPrices(TDMClt& dm) {
   return out;
 }
 
+// "Altre Azioni" once on the dialog as the user opens it on the first chart row;
+// `timed` wraps the action alone. Returns the rows whose price it changed.
+QList<int> altreAzioni(TDMClt& dm, int kind, const std::function<void(const std::function<void()>&)>& timed) {
+  ui::ScriptedPrompter& prompter = *program().prompter;
+  dm.IBClin->first();
+  TCambiaPrezzoDlg d;
+  d.SetPage(0);
+  const QHash<int, QString> before = chartPrices(dm);
+  prompter.answer(ui::Button::Yes);
+  QTimer::singleShot(0, &d, [&] { timed([&] { d.AltreAzioni(kind); }); });
+  d.exec();
+  const QHash<int, QString> after = chartPrices(dm);
+  QList<int> changed;
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (before.value(it.key()) != it.value()) changed << it.key();
+  return changed;
+}
+
 // "Altre Azioni": every planned main row of the folder (and its attached rows)
 // repriced from the list, prices 0 and 1 in turn so each run changes the rows.
 // Only the action is timed, not the dialog's opening.
 void BM_AltreAzioni(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   useBenchList(dm);
-  ui::ScriptedPrompter& prompter = *program().prompter;
+  // Every row at its price 1 first, whatever ran before (the bare updates too).
+  altreAzioni(dm, 1, [](const std::function<void()>& action) { action(); });
   int kind = 0, changed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    dm.IBClin->first();
-    TCambiaPrezzoDlg d;
-    d.SetPage(0);
-    const QHash<int, QString> before = chartPrices(dm);
-    prompter.answer(ui::Button::Yes);
-    QTimer::singleShot(0, &d, [&] {
+    repricedRows = altreAzioni(dm, kind, [&](const std::function<void()>& action) {
       state.ResumeTiming();
-      d.AltreAzioni(kind);
+      action();
       state.PauseTiming();
     });
-    d.exec();
-    const QHash<int, QString> after = chartPrices(dm);
-    repricedRows.clear();
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-      if (before.value(it.key()) != it.value()) repricedRows << it.key();
     changed = int(repricedRows.size());
     kind = 1 - kind;
     state.ResumeTiming();
@@ -459,9 +469,11 @@ void BM_AltreAzioniBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   useBenchList(dm);
   db::Database* file = dm.IBCart->database();
+  // Run before BM_AltreAzioni (repetitions interleaved at random), it finds the rows itself.
+  if (repricedRows.isEmpty()) repricedRows = altreAzioni(dm, 0, [](const std::function<void()>& action) { action(); });
   const QList<int> ids = repricedRows;
   if (ids.isEmpty()) {
-    state.SkipWithError("run with BM_AltreAzioni, which finds the rows it changes");
+    state.SkipWithError("no row repriced");
     return;
   }
   int kind = 0;

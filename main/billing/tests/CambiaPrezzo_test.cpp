@@ -135,6 +135,22 @@ TEST_F(CambiaPrezzo, AltreAzioniRepricesEveryPlannedMainRowFoundInAList) {
                                    "8:30.00", "9:80.00"}));
 }
 
+// An attached row already done is written on its own between the others (the chart
+// rows' rules for done rows): the prices and discounted prices come out the same.
+TEST_F(CambiaPrezzo, AltreAzioniWritesADoneAttachedRowInItsTurn) {
+  sql("update CLINICA set FATTO = '1' where AUTOID = 3");
+  start();
+  ASSERT_TRUE(open(7, 0, [&](TCambiaPrezzoDlg& d) {
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAltreAzioni->menu()->actions().at(2)->trigger();  // "prezzo 2"
+  })) << promptTexts();
+  EXPECT_EQ(prices(), (QStringList{"1:120.00", "2:12.00", "3:24.00", "4:5.00", "5:120.00", "6:80.00", "7:40.00",
+                                   "8:30.00", "9:80.00"}));
+  const QStringList discounted = rows("select PREZZOSC from CLINICA where AUTOID in (2, 3) order by AUTOID");
+  ASSERT_EQ(discounted.size(), 2);
+  EXPECT_DOUBLE_EQ(discounted[1].toDouble(), 2 * discounted[0].toDouble()) << discounted.join(" ").toStdString();  // 24 and 12, one discount
+}
+
 // A row refused by the file halfway through: the rows repriced before it stay
 // written (committed: another connection sees them), the refused row keeps both its
 // prices, and the rows after it are left as they were; the refusal is told.

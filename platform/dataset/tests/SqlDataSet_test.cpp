@@ -5,6 +5,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "MemDataSet.h"
+#include "RowBatch.h"
 #include "SqlDataSet.h"
 #include "WriteConflict.h"
 
@@ -269,6 +270,73 @@ TEST(lmdataset_SqlDataSet, AnotherWorkstationsRowIsToldInItalian) {
   SetWriteConflictLog({});
   holding.rollback();
   EXPECT_EQ(x.countElsewhere("ID = 1 AND NOME = 'Mario'"), 1);
+}
+
+// New values for many rows in one pass: each row written by the modify statement
+// with only its given fields changed, committed once, the dataset read again
+// (trigger-filled columns seen); a value the field cannot hold is refused at once.
+TEST(lmdataset_SqlDataSet, RowBatchWritesTheRowsAndReadsThemAgain) {
+  Db x;
+  x.d.executeImmediate("INSERT INTO PAZ (COGNOME, NOME, SALDO) VALUES ('Verdi', 'Luca', 3)");
+  auto an = x.patients();
+  an->open();
+  int afterPosts = 0;
+  an->afterPost = [&](DataSet&) { ++afterPosts; };
+  RowBatch b(*an);
+  b.setValues(0, {{"NOME", QString("Luigi")}});
+  b.setValues(2, {{"cognome", QString("Verdini")}});
+  b.setValues(0, {{"SALDO", QString("1,25")}, {"NOME", QString("Luca")}});  // the later value counts
+  EXPECT_THROW(b.setValues(1, {{"NOME", QString("Bruna")}, {"SALDO", QString("abc")}}), Error);  // neither taken
+  EXPECT_EQ(b.pending(), 2);
+  b.write();
+  EXPECT_EQ(b.written(), 2);
+  EXPECT_EQ(b.pending(), 0);
+  EXPECT_EQ(x.countElsewhere("ID = 1 AND COGNOME = 'Rossi' AND NOME = 'Luca' AND SALDO = 1.25"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 2 AND NOME = 'Anna' AND SALDO = 0"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 3 AND COGNOME = 'Verdini' AND NOME = 'Luca' AND SALDO = 3"), 1);
+  an->fetchAll();
+  EXPECT_EQ(an->valueAt(2, an->fieldByName("COG_UP").index()).toString(), "VERDINI");
+  EXPECT_EQ(an->valueAt(0, an->fieldByName("SALDO").index()).value<Currency>(), Currency::fromString("1,25"));
+  EXPECT_EQ(afterPosts, 0);
+}
+
+// A row the file refuses, or finds gone, stops the batch: the rows before it are
+// written and committed, it and the rows after it are as they were, the dataset
+// shows what is stored and its transaction goes on.
+TEST(lmdataset_SqlDataSet, RowBatchStoppedByARowKeepsTheRowsBeforeIt) {
+  const struct {
+    const char* what;
+    std::function<void(Db&, RowBatch&)> spoil;  // on the third row
+  } cases[] = {
+      {"a value the file refuses", [](Db&, RowBatch& b) { b.setValues(2, {{"COGNOME", QVariant()}}); }},
+      {"a row deleted meanwhile", [](Db& x, RowBatch&) { x.d.executeImmediate("DELETE FROM PAZ WHERE ID = 3"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Db x;
+    x.d.executeImmediate("INSERT INTO PAZ (COGNOME) VALUES ('Verdi')");
+    x.d.executeImmediate("INSERT INTO PAZ (COGNOME) VALUES ('Neri')");
+    auto an = x.patients();
+    an->open();
+    an->fetchAll();
+    RowBatch b(*an);
+    for (int pos = 0; pos < 4; ++pos) b.setValues(pos, {{"NOME", QString("Nuovo")}});
+    c.spoil(x, b);
+    EXPECT_THROW(b.write(), lm::Error);
+    EXPECT_EQ(b.written(), 2);
+    EXPECT_EQ(x.countElsewhere("NOME = 'Nuovo'"), 2);
+    EXPECT_EQ(x.countElsewhere("ID IN (1, 2) AND NOME = 'Nuovo'"), 2);
+    EXPECT_EQ(an->state(), State::Browse);
+    an->fetchAll();
+    const int nome = an->fieldByName("NOME").index();
+    EXPECT_EQ(an->valueAt(1, nome).toString(), "Nuovo");
+    EXPECT_NE(an->valueAt(an->recordCount() - 1, nome).toString(), "Nuovo");
+    an->first();
+    an->edit();
+    an->fieldByName("NOME").setAsString("Dopo");
+    an->post();
+    EXPECT_EQ(x.countElsewhere("ID = 1 AND NOME = 'Dopo'"), 1);
+  }
 }
 
 TEST(lmdataset_SqlDataSet, ParamsAndLazyFetch) {

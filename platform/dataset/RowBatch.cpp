@@ -1,0 +1,134 @@
+#include "RowBatch.h"
+
+#include "SqlDataSet.h"
+#include "WriteConflict.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace ds {
+
+namespace {
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+[[noreturn]] void failOn(const SqlDataSet& rows, const QString& message) {
+  const QString who = rows.objectName();
+  throw Error(who.isEmpty() ? message : QString("%1: %2").arg(who, message));
+}
+
+}  // namespace
+
+void RowBatch::setValues(int pos, std::initializer_list<std::pair<QString, QVariant>> values) {
+  std::vector<std::pair<int, QVariant>> converted;
+  converted.reserve(values.size());
+  for (const auto& [name, value] : values) {
+    Field& f = m_rows.fieldByName(name);
+    if (f.isCalculated() || f.isReadOnly())
+      failOn(m_rows, QString("il campo %1 non può essere modificato").arg(f.fieldName()));
+    converted.emplace_back(f.index(), f.convert(value));
+  }
+  Row* row = !m_pending.empty() && m_pending.back().pos == pos ? &m_pending.back() : nullptr;
+  if (!row) {
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(), [pos](const Row& r) { return r.pos == pos; });
+    row = it != m_pending.end() ? &*it : &m_pending.emplace_back(Row{pos, {}});
+  }
+  for (auto& [index, value] : converted) {
+    const auto same = std::find_if(row->values.begin(), row->values.end(), [i = index](const auto& fv) { return fv.first == i; });
+    if (same != row->values.end())
+      same->second = std::move(value);
+    else
+      row->values.emplace_back(index, std::move(value));
+  }
+}
+
+void RowBatch::write() {
+  m_written = 0;
+  if (m_pending.empty()) return;
+  std::vector<Row> rows;
+  rows.swap(m_pending);
+  if (!m_rows.active()) failOn(m_rows, "operazione non consentita su un dataset chiuso");
+  if (!m_rows.canModify()) failOn(m_rows, "il dataset non può essere modificato");
+  m_rows.checkBrowseMode();
+  db::Database* file = m_rows.database();
+  if (!file || !file->connected()) failOn(m_rows, "database non connesso");
+  db::Transaction* tr = m_rows.transaction();
+
+  // Where each parameter of the modify statement comes from: a field's new or
+  // stored value, or the dataset's params.
+  db::Query q(file, tr);
+  q.setSQL(m_rows.modifySQL());
+  struct Source {
+    QString name;
+    int field;  // -1: the dataset's param
+    bool old;
+  };
+  std::vector<Source> sources;
+  for (const QString& p : q.paramNames()) {
+    const Field* f = nullptr;
+    if (p.startsWith(QLatin1String("OLD_")) && (f = m_rows.findField(p.mid(4))) && !f->isCalculated())
+      sources.push_back({p, f->index(), true});
+    else if ((f = m_rows.findField(p)) && !f->isCalculated())
+      sources.push_back({p, f->index(), false});
+    else
+      sources.push_back({p, -1, false});
+  }
+
+  std::exception_ptr failure;
+  tr->startIfNeeded();
+  try {
+    std::vector<QVariant> stored(m_rows.fieldCount());
+    std::vector<const QVariant*> current(m_rows.fieldCount());
+    for (const Row& r : rows) {
+      if (r.pos < 0 || r.pos >= m_rows.fetchedCount()) {
+        m_rows.fetchRows(r.pos + 1 - m_rows.fetchedCount());
+        if (r.pos < 0 || r.pos >= m_rows.fetchedCount()) failOn(m_rows, QString("riga %1 inesistente").arg(r.pos + 1));
+      }
+      for (const Source& s : sources)
+        if (s.field >= 0) {
+          stored[s.field] = m_rows.valueAt(r.pos, s.field);
+          current[s.field] = &stored[s.field];
+        }
+      for (const auto& fv : r.values) current[fv.first] = &fv.second;
+      q.clearBindings();
+      for (const Source& s : sources) {
+        const QVariant& v = s.field < 0 ? m_rows.paramByName(s.name).value()
+                                        : (s.old ? stored[s.field] : *current[s.field]);
+        if (isNullValue(v))
+          q.bindNull(s.name);
+        else
+          q.bind(s.name, v);
+      }
+      q.execute();
+      if (q.columnCount() > 0) {  // RETURNING: the reload reads the row anyway
+        q.next();
+        q.close();
+      } else if (q.rowsAffected() == 0) {
+        failOn(m_rows, "il record è stato modificato o cancellato da un altro utente");
+      }
+      ++m_written;
+    }
+  } catch (const db::Error& e) {
+    try {
+      ThrowIfWriteConflict(e, m_rows.objectName());
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    if (m_written > 0 && m_rows.commitOnPost() && tr->inTransaction()) tr->commitRetaining();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  try {
+    m_rows.refresh();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace ds

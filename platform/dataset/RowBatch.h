@@ -1,0 +1,54 @@
+#pragma once
+// New values for many stored rows of a SqlDataSet, written in one pass.
+//
+//   ds::RowBatch batch(rows);
+//   batch.setValues(pos, {{"PREZZO", QVariant::fromValue(price)}});   // pos: 0-based, as valueAt
+//   batch.write();
+//
+// Each row is one execution of the dataset's modify statement (":FIELD" the new
+// value, ":OLD_FIELD" the stored one, other names the dataset's params), in the
+// dataset's transaction, in the order the rows were first given: no savepoint,
+// read-back or event per row. A statement the file refuses undoes itself, so a
+// failure leaves a known state: the rows before it written, the refused row and
+// those after it as they were. What was written is committed once (commit
+// retaining) when the dataset commits its posts, also when a row failed; the
+// dataset is then read again once, and the failure thrown (another workstation's
+// row as ds::WriteConflict, like a post).
+//
+// No before/after-post handler or field change handler runs: the caller applies
+// its own rules to the values it gives.
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace ds {
+
+class SqlDataSet;
+
+class RowBatch {
+public:
+  explicit RowBatch(SqlDataSet& rows) : m_rows(rows) {}
+
+  // The row at visible position pos takes these values (each converted to its
+  // field's type; on a value a field does not hold, ds::Error and none taken).
+  // A field given again for the same row takes the later value.
+  void setValues(int pos, std::initializer_list<std::pair<QString, QVariant>> values);
+  int pending() const { return int(m_pending.size()); }
+  // Rows written by the last write(), the refused one not counted.
+  int written() const { return m_written; }
+
+  void write();
+
+private:
+  struct Row {
+    int pos;
+    std::vector<std::pair<int, QVariant>> values;  // field index, converted value
+  };
+  SqlDataSet& m_rows;
+  std::vector<Row> m_pending;
+  int m_written = 0;
+};
+
+}  // namespace ds
