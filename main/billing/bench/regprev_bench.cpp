@@ -419,31 +419,36 @@ QHash<int, QString> chartPrices(TDMClt& dm) {
   return out;
 }
 
+// "Altre Azioni" once, with the prices of `kind`: the rows it changed. With `timed`
+// only the action is timed, not the dialog's opening.
+QList<int> repriceFolder(TDMClt& dm, int kind, benchmark::State* timed) {
+  dm.IBClin->first();
+  TCambiaPrezzoDlg d;
+  d.SetPage(0);
+  const QHash<int, QString> before = chartPrices(dm);
+  program().prompter->answer(ui::Button::Yes);
+  QTimer::singleShot(0, &d, [&] {
+    if (timed) timed->ResumeTiming();
+    d.AltreAzioni(kind);
+    if (timed) timed->PauseTiming();
+  });
+  d.exec();
+  const QHash<int, QString> after = chartPrices(dm);
+  QList<int> changed;
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (before.value(it.key()) != it.value()) changed << it.key();
+  return changed;
+}
+
 // "Altre Azioni": every planned main row of the folder (and its attached rows)
 // repriced from the list, prices 0 and 1 in turn so each run changes the rows.
-// Only the action is timed, not the dialog's opening.
 void BM_AltreAzioni(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   useBenchList(dm);
-  ui::ScriptedPrompter& prompter = *program().prompter;
   int kind = 0, changed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    dm.IBClin->first();
-    TCambiaPrezzoDlg d;
-    d.SetPage(0);
-    const QHash<int, QString> before = chartPrices(dm);
-    prompter.answer(ui::Button::Yes);
-    QTimer::singleShot(0, &d, [&] {
-      state.ResumeTiming();
-      d.AltreAzioni(kind);
-      state.PauseTiming();
-    });
-    d.exec();
-    const QHash<int, QString> after = chartPrices(dm);
-    repricedRows.clear();
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-      if (before.value(it.key()) != it.value()) repricedRows << it.key();
+    repricedRows = repriceFolder(dm, kind, &state);
     changed = int(repricedRows.size());
     kind = 1 - kind;
     state.ResumeTiming();
@@ -459,9 +464,12 @@ void BM_AltreAzioniBare(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   useBenchList(dm);
   db::Database* file = dm.IBCart->database();
+  // The rows the action changes: found by running it once, untimed, when the bare side
+  // runs first (repetitions in random order).
+  if (repricedRows.isEmpty()) repricedRows = repriceFolder(dm, 1, nullptr);
   const QList<int> ids = repricedRows;
   if (ids.isEmpty()) {
-    state.SkipWithError("run with BM_AltreAzioni, which finds the rows it changes");
+    state.SkipWithError(("no row repriced: " + program().prompter->texts().join(" | ")).toUtf8().constData());
     return;
   }
   int kind = 0;
