@@ -36,6 +36,28 @@ int compareValues(const QVariant& a, const QVariant& b) {
   return QString::compare(a.toString(), b.toString());
 }
 
+// Moves the row at `at` of an ordered view to its place and returns that place. The
+// rest of the view is in order (a posted row is placed here, a new order, filter or
+// refresh sorts the view whole), so two binary searches find the place, and the row
+// keeps its rank among rows of equal key: what a stable sort of the view gives, for
+// the cost of a search where the sort read every row.
+template <typename View, typename Less>
+int placeInOrder(View& view, int at, Less less) {
+  const int src = view[at];
+  const auto first = view.begin(), mine = first + at, last = view.end();
+  if (at > 0 && less(src, view[at - 1])) {
+    const auto to = std::upper_bound(first, mine, src, less);
+    std::rotate(to, mine, mine + 1);
+    return int(to - first);
+  }
+  if (at + 1 < int(view.size()) && less(view[at + 1], src)) {
+    const auto to = std::lower_bound(mine + 1, last, src, less);
+    std::rotate(mine, mine + 1, to);
+    return int(to - first) - 1;
+  }
+  return at;
+}
+
 }  // namespace
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
@@ -798,8 +820,7 @@ void DataSet::post() {
   m_state = State::Browse;
   bool moved = false;
   if (sorted()) {
-    resortView();
-    const int pos = viewPosOf(src);
+    const int pos = placeInOrder(m_view, m_cur, [this](int a, int b) { return lessThan(a, b); });
     moved = pos != m_cur;
     m_cur = pos;
   }

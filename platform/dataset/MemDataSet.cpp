@@ -139,13 +139,15 @@ void MemDataSet::refresh() {
 
 QVariant MemDataSet::sourceValue(int row, int fieldIndex) const { return m_rows[row][fieldIndex]; }
 
+// The row's values are taken, not copied: post hands over a copy of its buffer that it
+// does not read again (one allocation a post less, in a table of 100,000s of rows).
 int MemDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>&) {
   if (inserting) {
-    m_rows.push_back(values);
+    m_rows.push_back(std::move(values));
     m_deleted.push_back(false);
     return int(m_rows.size()) - 1;
   }
-  m_rows[row] = values;
+  m_rows[row] = std::move(values);
   return row;
 }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "FbDatabase.h"
 
@@ -22,10 +24,13 @@ namespace stockbench {
 
 // The folder a run works in: made anew under /tmp for each run and removed when the
 // program ends, since every run writes its files again (two runs side by side, or a
-// listing of the benchmarks beside a run, never share the files).
+// listing of the benchmarks beside a run, never share the files). One per name: the
+// benchmark files of the folder share one program.
 inline QString RunFolder(const QString& name) {
-  static QTemporaryDir dir(QDir::temp().filePath(name + "-XXXXXX"));
-  return dir.path();
+  static std::map<QString, std::unique_ptr<QTemporaryDir>> dirs;
+  auto& dir = dirs[name];
+  if (!dir) dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(name + "-XXXXXX"));
+  return dir->path();
 }
 
 inline void PrepareFolder(const QString& dir, const std::function<void(stocktest::Conn&)>& fill) {

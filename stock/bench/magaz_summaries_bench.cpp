@@ -50,6 +50,9 @@ void fillProducts(stocktest::Conn& c, int products) {
 }
 
 void prepare() {
+  // The stock file at the current version, made while the program folder is still the
+  // build's (the folder prepared below becomes the program folder).
+  const QString stockFile = stocktest::database();
   // Loads of today: the summary without a main window reads today's period.
   stockbench::PrepareFolder(kDir, [](stocktest::Conn& c) {
     fillProducts(c, 10000);
@@ -65,7 +68,7 @@ void prepare() {
   });
   // The closing's file: 100,000 movements.
   QFile::remove(kClosingFile);
-  QFile::copy(stocktest::database(), kClosingFile);
+  QFile::copy(stockFile, kClosingFile);
   QFile::setPermissions(kClosingFile, QFile::ReadOwner | QFile::WriteOwner);
   stocktest::Conn c(kClosingFile);
   fillProducts(c, 1000);
@@ -215,8 +218,9 @@ BENCHMARK(BM_LoadsBareSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseR
 BENCHMARK(BM_LoadsSummary)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ValuationBareAggregate)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Valuation)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ClearingBareStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Clearing)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One clearing a run (some ten seconds each): --benchmark_repetitions gives more.
+BENCHMARK(BM_ClearingBareStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Clearing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackupRestoreGbak)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+#include <algorithm>
+
 #include "MemDataSet.h"
 
 using namespace ds;
@@ -365,6 +368,47 @@ TEST(lmdataset_MemDataSet, IndexOrdersRowsAndKeepsPostedRowCurrent) {
   EXPECT_EQ(x.t.recNo(), 2);
   x.t.setIndexFieldNames("IMPORTO;CODICE");
   EXPECT_EQ(x.codes().first(), "4");  // null amount first
+}
+
+// Appends, inserts at the cursor and edits of a table ordered by a key with many ties:
+// after each post the rows stand as a stable sort of the previous order puts them
+// (ties keep their order, a posted row its rank among them) and the posted row is current.
+TEST(lmdataset_MemDataSet, PostedRowTakesThePlaceAStableSortGivesIt) {
+  Table x;
+  x.t.setIndexFieldNames("IMPORTO");
+  struct Row {
+    int code;
+    int key;
+  };
+  std::vector<Row> model;  // the expected order
+  for (int i = 0; i < x.t.fetchedCount(); ++i)
+    model.push_back({x.t.valueAt(i, 0).toInt(), int(x.t.valueAt(i, 2).value<Currency>().toDouble())});
+  QRandomGenerator rnd(7);
+  int next = 10;
+  for (int step = 0; step < 400; ++step) {
+    const int kind = rnd.bounded(3), key = rnd.bounded(6);
+    int code = next;
+    if (kind == 2 && !model.empty()) {  // edit a row
+      const size_t at = rnd.bounded(int(model.size()));
+      code = model[at].code;
+      ASSERT_TRUE(x.t.locate("CODICE", code));
+      x.t.edit();
+      model[at].key = key;
+    } else {
+      if (!model.empty()) x.t.setRecNo(1 + rnd.bounded(int(model.size())));
+      const size_t at = kind == 1 && !model.empty() ? size_t(x.t.recNo() - 1) : model.size();
+      kind == 1 ? x.t.insert() : x.t.append();
+      x.t.fieldByName("CODICE").setAsInteger(next++);
+      model.insert(model.begin() + at, {code, key});
+    }
+    x.t.fieldByName("IMPORTO").setAsInteger(key);
+    x.t.post();
+    std::stable_sort(model.begin(), model.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+    QStringList expected;
+    for (const Row& r : model) expected << QString::number(r.code);
+    ASSERT_EQ(x.codes(), expected) << "step " << step;
+    ASSERT_EQ(x.t.fieldByName("CODICE").asInteger(), code) << "step " << step;
+  }
 }
 
 TEST(lmdataset_MemDataSet, EmptyTableAndLoadFromDataSet) {
