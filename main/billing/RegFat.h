@@ -296,8 +296,6 @@ private:
   bool m_pagScelto = false;
   void LeggiPagamentiInConto();
   void ProponiPagamento();
-  // Links the payments on account to the saved invoice; what is left to pay.
-  Currency CollegaPagamentiInConto(Currency daPagare);
   void WriteRegistry(const char* value, int v);
   int ReadRegistry(const char* value, int def) const;
   void BindLinesEvents();

@@ -13,6 +13,7 @@
 
 #include "DMShared.h"
 #include "money/InvoiceNumbers.h"
+#include "money/InvoiceRow.h"
 #include "money/Money.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
@@ -148,9 +149,8 @@ bool TRegFatDlg::SalvaFattura() {
   // 4. the draft of the invoice, saved by the use case
   TInvoiceDraft draft;
   draft.Key = KeyOf(m_fat);
-  draft.Date = m_fat->fieldByName(QStringLiteral("DATA")).asDate();
+  draft.Row = money::ReadInvoiceRow(*m_fat);
   draft.New = nuova;
-  draft.Provisional = FieldInt(m_fat, "TIPO") == -1;
   draft.Reissue = m_riemetti;
   draft.ProForma = isAvviso;
   draft.FromAnother = copyfromid != -1;
@@ -214,143 +214,23 @@ void TRegFatDlg::Ok() {
 }
 
 void TRegFatDlg::PagamentiEScadenze() {
-  ds::SqlDataSet* fat = m_fat;
-  const int self = FieldInt(fat, "AUTOID");
-  auto back = [&] { fat->locate(QStringLiteral("AUTOID"), self); };
-  auto payments = [&] { return dmshared::Money(*dm).RowsOfInvoice(dmshared::Money(*dm).IBContabPag, *fat); };
-  auto dueDates = [&] { return dmshared::Money(*dm).RowsOfInvoice(dmshared::Money(*dm).IBContabScad, *fat); };
-  const bool registra = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
-  const bool modPag = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
-  const bool wasNew = fisnuova;
-  auto prepare = [&] { TMoney::EditNextInvoicePayment = modPag && payments().isEmpty(); };
-  const Currency importo = amountOf(fat, "IMPORTO");
-  const bool onAccount = wasNew && CheckBoxPag->isVisibleTo(this);
-  // Paid in full by the money on account and the payments that carry its number: the invoice says so.
-  auto paidInFull = [&](Currency before) {
-    if (FieldText(fat, "PAGATO") == QLatin1String("1")) return;
-    Currency sum;
-    QDate last;
-    ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
-    const ds::Bookmark here = pag->bookmark();
-    for (int id : payments())
-      if (pag->locate(QStringLiteral("AUTOID"), id)) {
-        sum += amountOf(pag, "IMPORTO");
-        const QDate d = pag->fieldByName(QStringLiteral("DATA")).asDate();
-        if (d.isValid() && (!last.isValid() || d > last)) last = d;
-      }
-    if (pag->bookmarkValid(here)) pag->gotoBookmark(here);
-    back();
-    if (!sum.isZero() && sum + before >= importo) {
-      fat->edit();
-      fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
-      fat->fieldByName(QStringLiteral("INSCADENZA")).setAsString(QStringLiteral("0"));
-      if (last.isValid()) fat->fieldByName(QStringLiteral("DATASCAD")).setAsDate(last);
-      fat->post();
-    }
-  };
+  // What the editor shows and its treatment list say; the saved invoice's payment and
+  // due dates are registered by the use case.
+  TInvoicePayment choice;
+  choice.WasNew = fisnuova;
+  choice.Register = CheckBoxPag->isChecked() && CheckBoxPag->isVisibleTo(this);
+  choice.EditPayment = CheckBoxPagMod->isChecked() && CheckBoxPagMod->isVisibleTo(this);
+  choice.OnAccount = fisnuova && CheckBoxPag->isVisibleTo(this);
   if (ComboBoxScadConv->isVisibleTo(this)) {
-    const int E = ComboBoxScadConv->currentIndex();
-    const Currency I = amountOf(MemTablePrevGen, "ImpConv");
-    const int filter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
-    // The patient's part (the whole invoice when it is paid in full): money on account pays it first.
-    const Currency share = E == 1 || I.isZero() ? importo : importo - I;
-    const Currency resto = onAccount && share > Currency() ? CollegaPagamentiInConto(share) : share;
-    const bool linked = resto != share;
-    if (linked) back();
-    if (registra && (E == 1 || I.isZero()) && !linked) {
-      prepare();
-      dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
-      back();
-    } else if (registra && E != 3 && resto > Currency()) {
-      prepare();
-      dmshared::Money(*dm).ActionPagaFatturaParziale(resto);
-      back();
-    }
-    const bool inScadenza = FieldText(fat, "INSCADENZA") == QLatin1String("1");
-    if (E == 0 && !I.isZero() && (wasNew || inScadenza) && dueDates().isEmpty()) {
-      if (filter == 1)
-        dmshared::Money(*dm).ActionScadenzaParziale(false, importo);
-      else if (filter == 0)
-        dmshared::Money(*dm).ActionScadenzaParziale(true, I);
-      back();
-    } else if (E == 3 && (wasNew || inScadenza) && dueDates().isEmpty()) {
-      if (!I.isZero()) {
-        dmshared::Money(*dm).ActionScadenzaParziale(true, I);
-        back();
-      }
-      if (resto > Currency()) {
-        dmshared::Money(*dm).ActionScadenzaParziale(false, resto);
-        back();
-      }
-    }
-    if (linked) paidInFull(Currency());
-    return;
-  }
-  // What its treatments' payments left unpaid: money on account pays it first.
-  const Currency before = wasNew ? fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO")) : Currency();
-  bool linked = false;
-  if (registra) {
-    bool paid = false;
-    const QDate date = fat->fieldByName(QStringLiteral("DATA")).asDate();
-    for (int id : payments()) {
-      if (!wasNew) {
-        paid = true;
-        break;
-      }
-      const ds::Bookmark here = dmshared::Money(*dm).IBContabPag->bookmark();
-      if (dmshared::Money(*dm).IBContabPag->locate(QStringLiteral("AUTOID"), id) &&
-          dmshared::Money(*dm).IBContabPag->fieldByName(QStringLiteral("DATA")).asDate() == date)
-        paid = true;
-      if (dmshared::Money(*dm).IBContabPag->bookmarkValid(here)) dmshared::Money(*dm).IBContabPag->gotoBookmark(here);
-    }
-    const Currency resto = onAccount ? CollegaPagamentiInConto(importo - before) : importo - before;
-    linked = onAccount && resto != importo - before;
-    if (!paid && before.isZero() && !linked) {
-      prepare();
-      dmshared::Money(*dm).ActionPagaFatturaImmediataExecute();
-      back();
-    } else if (!paid && resto > Currency()) {
-      prepare();
-      dmshared::Money(*dm).ActionPagaFatturaParziale(resto);
-      back();
-    }
-  } else if (onAccount) {
-    linked = CollegaPagamentiInConto(importo - before) != importo - before;
-  }
-  if (linked) paidInFull(before);
-  if (wasNew && fattura::TuttoPagato(ListRows()) && FieldText(fat, "PAGATO") != QLatin1String("1")) {
-    fat->edit();
-    fat->fieldByName(QStringLiteral("PAGATO")).setAsString(QStringLiteral("1"));
-    fat->post();
-  }
-  if (FieldText(fat, "INSCADENZA") == QLatin1String("1") && dueDates().isEmpty()) {
-    dmshared::Money(*dm).ActionScadFatExecute();
-    back();
-  }
-}
-
-Currency TRegFatDlg::CollegaPagamentiInConto(Currency daPagare) {
-  // Read again: another workstation may have used or added one since the opening.
-  LeggiPagamentiInConto();
-  const fattura::TUsoInConto uso = fattura::UsaPagamentiInConto(daPagare, m_inConto);
-  ds::SqlDataSet* pag = dmshared::Money(*dm).IBContabPag;
-  Currency resto = daPagare;
-  for (int id : uso.Collegati) {
-    if (!pag->locate(QStringLiteral("AUTOID"), id)) continue;
-    resto -= amountOf(pag, "IMPORTO");
-    pag->edit();
-    // Number, suffix and heading: the payment finds its invoice by all three.
-    for (const char* c : {"NUMERO", "APICE", "INTESTAZIONE"})
-      pag->fieldByName(QString::fromLatin1(c)).setValue(m_fat->fieldByName(QString::fromLatin1(c)).value());
-    try {
-      pag->post();
-    } catch (...) {
-      if (pag->isEditing()) pag->cancel();
-      throw;
-    }
+    choice.InsurerChoice = ComboBoxScadConv->currentIndex();
+    choice.AmountFilter = ComboBoxImporti->isVisibleTo(this) ? ComboBoxImporti->currentIndex() : 0;
+    choice.InsurerShare = amountOf(MemTablePrevGen, "ImpConv");
+  } else if (fisnuova) {
+    choice.PaidBefore = fattura::GiaPagato(ListRows(), FieldText(dmshared::IBCart(*dm), "MOD_SCONTO"));
+    choice.TreatmentsPaid = fattura::TuttoPagato(ListRows());
   }
   m_inConto.clear();
-  return resto < Currency() ? Currency() : resto;
+  TInvoiceSave(dmshared::Money(*dm), *m_fat).PagamentiEScadenze(choice);
 }
 
 void TRegFatDlg::Annulla() {

@@ -1,13 +1,14 @@
 // Saving an invoice as one use case (TInvoiceSave) on a started data module, without the
 // editor: the drafts the editor hands over stored as rows, lines and links; a failure
 // injected at each step leaves nothing half saved, no number the numbering forbids, and
-// an Italian message.
+// an Italian message; the payment and due dates registered after the save.
 #include "DMClt.h"
 #include "InvoiceCounter.h"
 #include "InvoiceSave.h"
 #include "LmError.h"
 #include "MoneyFixture.h"
 #include "SqlDataSet.h"
+#include "money/InvoiceRow.h"
 #include "money/Money.h"
 
 namespace {
@@ -63,13 +64,15 @@ protected:
     f->append();
     f->fieldByName("TIPO").setAsInteger(tipo);
     f->fieldByName("INTESTAZIONE").setAsString("H1");
-    f->fieldByName("IMPORTO").setAsCurrency(Currency::fromString("150"));
     if (tipo != -1) dm->Money().NuovoNumeroFatt("H1", f);
   }
+  // The draft of the current row as the editor makes it; the amount is the draft's only.
   TInvoiceDraft draftOfRow() {
     TInvoiceDraft d;
     d.Key = {12, 1, invoices()->fieldByName("AUTOID").asInteger()};
-    d.Date = QDate::currentDate();
+    d.Row = money::ReadInvoiceRow(*invoices());
+    if (!d.Row.Date.isValid()) d.Row.Date = QDate::currentDate();
+    d.Row.Amount = Currency::fromString("150");
     d.New = true;
     return d;
   }
@@ -118,9 +121,8 @@ TEST_F(InvoiceSaveTest, DraftsAreStoredAsRowsLinesAndLinks) {
     SCOPED_TRACE(c.name);
     start();
     newRow(c.tipo);
-    if (c.stamp) invoices()->fieldByName("IMPORTO_TASSE").setAsCurrency(Currency::fromString("2"));
     TInvoiceDraft d = draftOfRow();
-    d.Provisional = c.tipo == -1;
+    if (c.stamp) d.Row.Stamp = Currency::fromString("2");
     d.ProForma = c.proForma;
     d.FromAnother = c.fromAnother;
     d.Lines = {line("Otturazione su 16", "100"), line("Igiene su 21", "50")};
@@ -149,6 +151,97 @@ TEST_F(InvoiceSaveTest, DraftsAreStoredAsRowsLinesAndLinks) {
   }
 }
 
+// The row stores the draft's suffix, date and amounts (a NULL amount stays NULL), not what
+// the dataset held; the columns the draft does not carry stay as the editor left them.
+TEST_F(InvoiceSaveTest, TheRowStoresTheDraftsValues) {
+  start();
+  newRow(1);
+  invoices()->fieldByName("IMPORTO_ARROT").setAsCurrency(Currency::fromString("1"));
+  invoices()->fieldByName("DESCRPAG").setAsString("Bonifico");
+  TInvoiceDraft d = draftOfRow();
+  d.Row.Suffix = "B";
+  d.Row.Date = QDate(QDate::currentDate().year(), 1, 3);
+  d.Row.Amount = Currency::fromString("124");
+  d.Row.Stamp = Currency::fromString("2");
+  d.Row.Vat = Currency::fromString("22");
+  d.Row.Withholding = Currency::fromString("-20");
+  d.Row.Rounding.reset();
+  d.Lines = {line("Visita", "100")};
+  const TInvoiceSaveOutcome out = TInvoiceSave(dm->Money(), *invoices()).Run(d);
+  ASSERT_TRUE(out.Saved) << out.Error.toStdString();
+  EXPECT_EQ(rows(QString("select NUMERO || '/' || APICE || ' ' || extract(day from DATA) || '.' || extract(month from DATA) || ' ' || cast(IMPORTO as integer) || ' ' || "
+                         "cast(IMPORTO_TASSE as integer) || ' ' || cast(IMPORTOIVA as integer) || ' ' || "
+                         "cast(IMPORTORA as integer) || ' ' || coalesce(IMPORTO_ARROT, 'null') || ' ' || DESCRPAG "
+                         "from CONTAB where AUTOID = %1")
+                     .arg(d.Key.AutoId))
+                .value(0),
+            "1/B 3.1 124 2 22 -20 null Bonifico");
+}
+
+// After the save, what the editor chose for the payment and the due dates, on an invoice
+// of 150 (none of these opens a dialog): money on account of the folder is linked first
+// and settles the invoice when it covers it; the insurer's and the patient's parts are put
+// due as chosen; an invoice of paid treatments is stored paid.
+TEST_F(InvoiceSaveTest, PaymentsAndDueDatesFollowTheEditorsChoice) {
+  struct Case {
+    const char* name;
+    const char* onAccount;  // a payment of the folder without invoice number, "" none
+    TInvoicePayment choice;
+    const char* paid;         // PAGATO INSCADENZA of the invoice afterwards
+    QStringList others;       // its payments and due dates: TIPO IMPORTO DESCRIZIONE
+  };
+  auto choice = [](bool onAccount, int insurer, int filter, const char* share, bool treatmentsPaid) {
+    TInvoicePayment p;
+    p.WasNew = true;
+    p.OnAccount = onAccount;
+    p.InsurerChoice = insurer;
+    p.AmountFilter = filter;
+    p.InsurerShare = Currency::fromString(share);
+    p.TreatmentsPaid = treatmentsPaid;
+    return p;
+  };
+  const Case cases[] = {
+      {"nessuna scelta", "", choice(false, -1, 0, "0", false), "0 0", {}},
+      {"prestazioni già pagate", "", choice(false, -1, 0, "0", true), "1 0", {}},
+      {"acconto che copre la fattura", "150", choice(true, -1, 0, "0", false), "1 0", {"0 150 Acconto"}},
+      {"acconto parziale", "50", choice(true, -1, 0, "0", false), "0 0", {"0 50 Acconto"}},
+      {"quota ente in scadenza", "", choice(false, 0, 0, "100", false), "0 1", {"2 100 ft n. 1 Ente"}},
+      {"quota paziente in scadenza", "", choice(false, 0, 1, "100", false), "0 1", {"2 150 ft n. 1 del %1"}},
+      {"ente e paziente in scadenza", "", choice(false, 3, 0, "100", false), "0 1",
+       {"2 100 ft n. 1 Ente", "2 50 ft n. 1 del %1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.onAccount)
+      sql(QString("insert into CONTAB (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, TIPO, DATA, IMPORTO, DESCRIZIONE) "
+                  "values (12, 1, 310, 0, '%1', %2, 'Acconto')")
+              .arg(moneytest::thisYear(2), c.onAccount));
+    start();
+    newRow(1);
+    TInvoiceDraft d = draftOfRow();
+    const int self = d.Key.AutoId;
+    TInvoiceSave save(dm->Money(), *invoices());
+    ASSERT_TRUE(save.Run(d).Saved);
+    save.PagamentiEScadenze(c.choice);
+    EXPECT_EQ(rows(QString("select PAGATO || ' ' || INSCADENZA from CONTAB where "
+                           "AUTOID = %1")
+                       .arg(self))
+                  .value(0),
+              c.paid);
+    QStringList others;
+    for (const QString& o : c.others)
+      others << (o.contains("%1") ? o.arg(QDate::currentDate().toString("dd/MM/yyyy")) : o);
+    EXPECT_EQ(rows(QString("select TIPO || ' ' || cast(IMPORTO as integer) || ' ' || DESCRIZIONE from CONTAB where "
+                           "NUMERO = '1' and INTESTAZIONE = 'H1' and AUTOID <> %1 order by TIPO, IMPORTO desc")
+                       .arg(self)),
+              others);
+    frame.reset();
+    dm.reset();
+    sql("delete from CONTAB where AUTOID >= 100");
+    cfg("update INTESTAZIONI set PROGRESSIVO = 0 where SIGLA = 'H1'");
+  }
+}
+
 // "Riemetti": the old lines and links go with the new ones written, in one unit; the
 // payment the user chose to delete goes after the save; no number is drawn.
 TEST_F(InvoiceSaveTest, AReissuedInvoiceReplacesItsLinesAndLinksAndDropsItsPayment) {
@@ -156,8 +249,8 @@ TEST_F(InvoiceSaveTest, AReissuedInvoiceReplacesItsLinesAndLinksAndDropsItsPayme
   ASSERT_TRUE(invoices()->locate("AUTOID", 7));
   ASSERT_TRUE(dm->Money().IBContabPag->locate("AUTOID", 300));
   invoices()->edit();
-  invoices()->fieldByName("IMPORTO").setAsCurrency(Currency::fromString("100"));
   TInvoiceDraft d = draftOfRow();
+  d.Row.Amount = Currency::fromString("100");
   d.Reissue = true;
   d.Lines = {line("Otturazione su 16", "100")};
   d.Treatments = {treatmentRow(501, "100")};
