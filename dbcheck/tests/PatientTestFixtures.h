@@ -15,6 +15,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "KeptConnection.h"
 #include "KeptFile.h"
 #include "PatientFixture.h"
 #include "PatientSchema.h"
@@ -89,6 +90,20 @@ inline QStringList rows(db::Database* d, const QString& sql) {
   });
   return out;
 }
+
+// A test's patient file through one connection kept for the test
+// (lmtest::KeptConnection): each statement committed on its own, each read in a
+// transaction of its own.
+class KeptFile : public lmtest::KeptConnection {
+public:
+  explicit KeptFile(std::function<QString()> path) : KeptConnection([path] { return open(path()); }) {}
+  void exec(const QString& sql) {
+    run([&](db::Database& d) { pattest::exec(&d, sql); });
+  }
+  QStringList rows(const QString& sql) {
+    return run([&](db::Database& d) { return pattest::rows(&d, sql); });
+  }
+};
 
 // Runs a statement and commits it (DDL that later statements use).
 inline void execCommitted(db::Database* d, const QString& sql) {

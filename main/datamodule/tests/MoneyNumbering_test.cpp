@@ -485,6 +485,7 @@ TEST_F(MoneyNumbering, AWorkstationKilledWhileSavingAnInvoiceNeverLeavesADuplica
   ASSERT_TRUE(QFile::copy(file, original));
   for (const Kill& k : {Kill{"numero confermato", "0"}, Kill{"fattura salvata", "1"}}) {
     SCOPED_TRACE(k.moment);
+    patient.close();
     QFile::remove(file);
     ASSERT_TRUE(QFile::copy(original, file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);

@@ -10,6 +10,7 @@ FolderTest::FolderTest() = default;
 FolderTest::~FolderTest() = default;
 
 void FolderTest::TearDown() {
+  patient.close();
   frame.reset();
   dm.reset();
   DMDialogs() = TDMDialogs();
@@ -17,6 +18,7 @@ void FolderTest::TearDown() {
 }
 
 void FolderTest::start() {
+  patient.close();
   dm = std::make_unique<TDMClt>();
   frame = std::make_unique<TestFrame>(*dm);
   waitForStartup(*dm);

@@ -18,6 +18,8 @@ protected:
   std::unique_ptr<TDMClt> dm;
   std::unique_ptr<TestFrame> frame;
   QString file;
+  // The test's connection to `file`; closed before the data module starts and at the end.
+  pattest::KeptFile patient{[this] { return file; }};
 
   FolderTest();
   ~FolderTest() override;
@@ -31,21 +33,12 @@ protected:
     file = tmp.file("paz.gdb");
     QFile::copy(fixtureFile(), file);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfg("delete from DB");
-    cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
-        "', 'SYSDBA', 'masterkey', '0', 1, '0')");
+    listFiles({file});
   }
   void TearDown() override;
   void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  void sql(const QString& text) {
-    auto d = pattest::open(file);
-    pattest::exec(d.get(), text);
-    d->defaultTransaction()->commit();
-  }
-  QStringList rows(const QString& text) {
-    auto d = pattest::open(file);
-    return pattest::rows(d.get(), text);
-  }
+  void sql(const QString& text) { patient.exec(text); }
+  QStringList rows(const QString& text) { return patient.rows(text); }
   // Starts the data module with the frame on the fixture's file.
   void start();
   // Patient 12 loaded on that folder, a chart window of that module in front.

@@ -10,12 +10,14 @@ MoneyTest::MoneyTest() = default;
 MoneyTest::~MoneyTest() = default;
 
 void MoneyTest::TearDown() {
+  patient.close();
   frame.reset();
   dm.reset();
   DataModuleTest::TearDown();
 }
 
 void MoneyTest::start() {
+  patient.close();
   dm = std::make_unique<TDMClt>();
   frame = std::make_unique<dmtest::TestFrame>(*dm);
   waitForStartup(*dm);

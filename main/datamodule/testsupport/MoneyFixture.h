@@ -46,6 +46,8 @@ protected:
   std::unique_ptr<TDMClt> dm;
   std::unique_ptr<dmtest::TestFrame> frame;
   QString file;
+  // The test's connection to `file`; closed before the data module starts and at the end.
+  pattest::KeptFile patient{[this] { return file; }};
 
   MoneyTest();
   ~MoneyTest() override;
@@ -56,28 +58,24 @@ protected:
     file = tmp.file("paz.gdb");
     QFile::copy(numberingFile(), file);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfg("delete from DB");
-    cfg("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
-        "', 'SYSDBA', 'masterkey', '0', 1, '0')");
-    cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
-    cfg("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
+    cfgtest::Conn c(configPath());
+    c.exec("delete from DB");
+    c.exec("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
+           "', 'SYSDBA', 'masterkey', '0', 1, '0')");
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
+    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
   }
   void TearDown() override;
+  // No connection of the test stays on the configuration database: the invoice
+  // numbering leaves a gap alone while it sees another attachment there.
   void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
   int counter(const char* sigla) {
     return cfgtest::Conn(configPath())
         .scalar(QString("select PROGRESSIVO from INTESTAZIONI where SIGLA = '%1'").arg(sigla))
         .toInt();
   }
-  void sql(const QString& text) {
-    auto d = pattest::open(file);
-    pattest::exec(d.get(), text);
-    d->defaultTransaction()->commit();
-  }
-  QStringList rows(const QString& text) {
-    auto d = pattest::open(file);
-    return pattest::rows(d.get(), text);
-  }
+  void sql(const QString& text) { patient.exec(text); }
+  QStringList rows(const QString& text) { return patient.rows(text); }
   // Starts the data module with the frame and loads patient 12 on folder 1 (a chart window in front).
   void start();
   // A new invoice of the folder, numbered as it is created (the folder's heading H2).

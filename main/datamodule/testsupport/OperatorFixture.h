@@ -33,9 +33,10 @@ protected:
   // An operator with his OP_VAR row; rights are OP_VAR columns set to 1.
   void addOperator(const QString& sigla, const QString& login, const QStringList& rights = {},
                    const QString& clinBlocca = QString()) {
-    exec(QStringLiteral("insert into OPERATORI (SIGLA, DESCRIZIONE, LOGIN, OP_NO_CLINICO, DISATTIVO) "
-                        "values ('%1', 'Operatore %1', '%2', 0, '0')")
-             .arg(sigla, login));
+    cfgtest::Conn c(configPath());
+    c.exec(QStringLiteral("insert into OPERATORI (SIGLA, DESCRIZIONE, LOGIN, OP_NO_CLINICO, DISATTIVO) "
+                          "values ('%1', 'Operatore %1', '%2', 0, '0')")
+               .arg(sigla, login));
     QString cols = "SIGLA", vals = "'" + sigla + "'";
     for (const QString& r : rights) {
       cols += ", " + r;
@@ -45,7 +46,7 @@ protected:
       cols += ", OP_CLIN_BLOCCA";
       vals += ", '" + clinBlocca + "'";
     }
-    exec("insert into OP_VAR (" + cols + ") values (" + vals + ")");
+    c.exec("insert into OP_VAR (" + cols + ") values (" + vals + ")");
   }
 
   // Starts the data module, logging in as that login (empty: the test answers).
