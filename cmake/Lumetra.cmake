@@ -329,7 +329,10 @@ endfunction()
 # (platform/testsupport/BuildTree.h) gives it back whole. The definition reads the
 # same in every clone with its build folder in the same place: an absolute path
 # made a fresh clone miss the compiler cache for each such file (the largest test
-# files, compiled alone).
+# files, compiled alone). With a program per folder, every test file of the program
+# gets the paths any of them is given (lm_test_programs), so that a file given a
+# path still shares its settings, and its unity batches, with the others; two
+# files of one program cannot give one MACRO two paths.
 function(lm_test_path target macro path)
   if(NOT TARGET ${target})
     return()
@@ -339,7 +342,39 @@ function(lm_test_path target macro path)
   else()
     file(RELATIVE_PATH rel ${LM_BIN_DIR} ${path})
   endif()
-  target_compile_definitions(${target} PRIVATE ${macro}="${rel}")
+  if(LM_TEST_PER_FOLDER AND NOT LM_FUZZ)
+    set_property(TARGET ${target} APPEND PROPERTY LM_TEST_PATHS "${macro}=\"${rel}\"")
+  else()
+    target_compile_definitions(${target} PRIVATE ${macro}="${rel}")
+  endif()
+endfunction()
+
+# The paths (lm_test_path) the test files MEMBERS of one program are given, given to
+# each of them.
+function(lm_test_paths_shared)
+  set(defs)
+  foreach(m IN LISTS ARGN)
+    get_target_property(paths ${m} LM_TEST_PATHS)
+    if(paths)
+      list(APPEND defs ${paths})
+    endif()
+  endforeach()
+  if(NOT defs)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES defs)
+  list(SORT defs)
+  set(macros)
+  foreach(d IN LISTS defs)
+    string(REGEX REPLACE "=.*" "" macro "${d}")
+    if(macro IN_LIST macros)
+      message(FATAL_ERROR "test path ${macro}: two paths in one test program (${ARGN})")
+    endif()
+    list(APPEND macros ${macro})
+  endforeach()
+  foreach(m IN LISTS ARGN)
+    target_compile_definitions(${m} PRIVATE ${defs})
+  endforeach()
 endfunction()
 
 # lm_test_own_process(NAME ...): the cases of these test files run in a process
@@ -354,13 +389,17 @@ function(lm_test_own_process)
   endforeach()
 endfunction()
 
-# lm_test_own_program(NAME ...): these test files get a program of their own: a
-# suite of theirs has the name of another file's suite with another fixture, which
-# GoogleTest refuses within one program (the names ctest shows stay as they are).
+# lm_test_own_program(NAME ...): these test files get a program apart from the
+# folder's other files, one program for all of them (so they still share unity
+# batches): a suite of theirs has the name of another file's suite with another
+# fixture, which GoogleTest refuses within one program (the names ctest shows stay
+# as they are). Files named together must not clash among themselves; a file that
+# does gets a call of its own.
 function(lm_test_own_program)
+  list(GET ARGN 0 first)
   foreach(t IN LISTS ARGN)
     if(TARGET ${t} AND LM_TEST_PER_FOLDER)
-      set_target_properties(${t} PROPERTIES LM_TEST_GROUP "own ${t}")
+      set_target_properties(${t} PROPERTIES LM_TEST_GROUP "own ${first}")
     endif()
   endforeach()
 endfunction()
@@ -501,6 +540,7 @@ function(lm_test_programs)
     endif()
     add_executable(${prog})
     target_link_libraries(${prog} PRIVATE ${group_${key}} lmtestsupport GTest::gtest GTest::gmock)
+    lm_test_paths_shared(${group_${key}})
     if(LM_UNITY)
       lm_unity_tests(${prog} ${group_${key}})
     endif()

@@ -19,6 +19,7 @@
 #include "programs/ProgramStarter.h"
 #include "RiepFixture.h"
 #include "RiepForm.h"
+#include "UrlSink.h"
 #include "UserRegistry.h"
 #include "Folders.h"
 #include "TestSupport.h"
@@ -154,14 +155,6 @@ TEST_F(LMRiepMainTest, TheStampaButtonPrintsTheOpenScreen) {
   EXPECT_TRUE(button->menu()->actions().contains(w.ActionPreview));
 }
 
-class UrlSink : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl& u) { urls << u; }
-};
-
 TEST_F(LMRiepMainTest, GuidaOpensTheManualPageOfTheMode) {
   lmtest::TempDir program;
   settings::setProgramFolder(program.path());
@@ -170,7 +163,7 @@ TEST_F(LMRiepMainTest, GuidaOpensTheManualPageOfTheMode) {
   ASSERT_TRUE(map.open(QIODevice::WriteOnly));
   map.write("[PDF]\n15=riepiloghi\n16=riepiloghi contabili\n");
   map.close();
-  UrlSink sink;
+  lmtest::UrlSink sink;
   QDesktopServices::setUrlHandler("file", &sink, "open");
   QStringList opened, expected;
   for (const char* second : {"0", "1"}) {
@@ -218,5 +211,3 @@ TEST_F(LMRiepMainTest, LumetraBringsTheMainProgramForwardOrStartsIt) {
 }
 
 }  // namespace
-
-#include "LMRiepMain_test.moc"

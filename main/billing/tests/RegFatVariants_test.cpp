@@ -42,6 +42,7 @@
 #include "RegFat.h"
 #include "RegFatPercentuali.h"
 #include "Report.h"
+#include "UrlSink.h"
 #include "UserRegistry.h"
 #include "../../../platform/report/tests/ReportTestUtil.h"
 
@@ -198,15 +199,6 @@ TEST_F(RegFatVariants, WithoutTheStockFileTheProFormaTemplateCopiesTheInvoiceTem
   EXPECT_TRUE(shown("E' stato creato un nuovo report per gli le Fatture ProForma")) << promptTexts();
 }
 
-// Takes the URLs the program hands to the system's file associations.
-class UrlSink : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl& u) { urls << u; }
-};
-
 TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSecondPdf) {
   linkStockTemplates();
   treatment(502, "IGI", "Igiene", "50", "null");
@@ -245,7 +237,7 @@ TEST_F(RegFatVariants, AnInvoicePrintedToAStoredPdfIsLinkedAndAReprintStoresNoSe
   r.WriteBool("closefattura", false);
   ASSERT_TRUE(dm->IBContabFat->locate("AUTOID", id.toInt()));
   bool linkShown = false, stillOpen = false;
-  UrlSink sink;
+  lmtest::UrlSink sink;
   QString opened;
   prompter.answer(ui::Button::No);
   dmtest::whenShown<TRegFatDlg>([&](TRegFatDlg& d) {
@@ -736,7 +728,6 @@ TEST_F(RegFatVariants, ListinoAddsTheChosenPriceListTreatment) {
 
 }  // namespace
 
-#include "RegFatVariants_test.moc"
 
 namespace {
 

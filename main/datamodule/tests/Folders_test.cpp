@@ -30,6 +30,7 @@
 #include "SqlDataSet.h"
 #include "TestFrame.h"
 #include "TestStrip.h"
+#include "UrlSink.h"
 #include "UserRegistry.h"
 #include "Folders.h"
 #include "PropertyGrid.h"
@@ -178,14 +179,6 @@ TEST_F(DMFolders, ANewFolderTakesItsDefaultsAndACancelledOneLeavesNothing) {
   EXPECT_TRUE(prompter.unanswered().isEmpty());
 }
 
-class UrlSink : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl& u) { urls << u; }
-};
-
 // The background chooser of the folder dialog, answering with a fixed choice.
 struct FakeSelGraf : ISelGrafClinDialog {
   static inline QString started, choice;
@@ -223,7 +216,7 @@ TEST_F(DMFolders, TheFolderDialogFollowsModuleTypeBackgroundAndHelp) {
     ASSERT_TRUE(map.open(QIODevice::WriteOnly));
     map.write("[PDF]\n3=cartella\n");
   }
-  UrlSink sink;
+  lmtest::UrlSink sink;
   QStringList types;
   bool depositShown = true;
   whenShown<TCartelleDlg>([&](TCartelleDlg& d) {
@@ -607,5 +600,3 @@ TEST_F(DMPatientDeletion, AStoreOutOfReachStillDeletesTheRowsAndLogsTheFiles) {
 }
 
 }  // namespace
-
-#include "Folders_test.moc"

@@ -9,6 +9,7 @@
 
 #include "../../../dbcheck/tests/PatientTestFixtures.h"
 #include "BuildTree.h"
+#include "ChartHost.h"
 #include "DMClt.h"
 #include "DMMain.h"
 #include "FolderFixture.h"
@@ -16,31 +17,10 @@
 
 namespace {
 
-// The chart host as the data module sees it: its bars, its report menu and
-// AssegnaClient, which deletes the form it held (as the real host does).
-class Host : public QWidget {
-  Q_OBJECT
-public:
-  QStringList calls;
-  QPointer<QWidget> client;
-  Host() {
-    setObjectName("TtestMdiFrm");
-    for (const char* bar : {"TBDock1", "TBMdiClient1", "TBMdiClient2"}) (new QWidget(this))->setObjectName(bar);
-    (new QMenu(this))->setObjectName("TBXComboReport");
-  }
-  Q_INVOKABLE void AssegnaClient(QWidget* c) {
-    calls << (c ? c->objectName() : "-");
-    delete client;
-    client = c;
-    if (c) c->setParent(this);
-  }
-  bool barVisible(const char* name) const { return !findChild<QWidget*>(name)->isHidden(); }
-};
-
 class Modules : public dmtest::FolderTest {
 protected:
   QString fixtureFile() override { return pattest::newFile(); }
-  Host* host = nullptr;
+  dmtest::ChartHost* host = nullptr;
   QString log;
 
   void SetUp() override {
@@ -68,7 +48,7 @@ protected:
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     DMDialogs().ChartHost = [this] {
-      host = new Host;
+      host = new dmtest::ChartHost;
       frame->area->addSubWindow(host)->show();
       return host;
     };
@@ -276,5 +256,3 @@ TEST_F(Modules, HandbookKeptWhileItsWorkRuns) {
 }
 
 }  // namespace
-
-#include "Modules_test.moc"

@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "TestSupport.h"
+#include "UrlSink.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class UrlSink : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> urls;
-public slots:
-  void open(const QUrl& u) { urls << u; }
-};
 
 class lmfoundation_ManualPages : public ::testing::Test {
 protected:
@@ -38,7 +31,7 @@ protected:
     f.write(text);
   }
   lmtest::TempDir m_program, m_elsewhere;
-  UrlSink m_sink;
+  lmtest::UrlSink m_sink;
   QString m_cwd = QDir::currentPath();
 };
 
@@ -62,5 +55,3 @@ TEST_F(lmfoundation_ManualPages, UnmappedPageEmptyValueOrNoMapDoNothing) {
   EXPECT_TRUE(m_sink.urls.isEmpty());
   EXPECT_EQ(OpenManualMap()->ReadString("Altro", "4"), "pagina");
 }
-
-#include "ManualPages_test.moc"

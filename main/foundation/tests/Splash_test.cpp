@@ -6,6 +6,7 @@
 #include "SplashHttp.h"
 #include "TestSupport.h"
 #include "ThreadGdb.h"
+#include "UrlSink.h"
 #include "UserRegistry.h"
 
 #include <QApplication>
@@ -24,21 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Catches what the windows ask the desktop to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  UrlCatcher() {
-    for (const char* s : {"file", "http", "https"}) QDesktopServices::setUrlHandler(s, this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* s : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(s);
-  }
-  QList<QUrl> opened;
-public slots:
-  void open(const QUrl& url) { opened << url; }
-};
 
 class lmfoundation_Splash : public ::testing::Test {
 protected:
@@ -136,7 +122,7 @@ TEST_F(lmfoundation_Splash, InformationWindowShowsReleaseAndTakesThreadProgressW
 }
 
 TEST_F(lmfoundation_Splash, ClicksCloseTheWindowOrLeadToThePromotionPages) {
-  UrlCatcher urls;
+  lmtest::UrlSink desktop({"file", "http", "https"});  // what the windows ask the desktop to open
   struct Case {
     const char* control;
     int promotionPage;  // -1: no promotion window
@@ -160,12 +146,12 @@ TEST_F(lmfoundation_Splash, ClicksCloseTheWindowOrLeadToThePromotionPages) {
     EXPECT_FALSE(promo->Timer1->isActive());  // only the start-up showing counts down
     promo->close();
   }
-  EXPECT_TRUE(urls.opened.isEmpty());
+  EXPECT_TRUE(desktop.urls.isEmpty());
 
   auto* f = new TSplashForm;
   f->show();
   QTest::mouseClick(f->LabelLicenza, Qt::LeftButton);
-  EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(bin("eula.txt"))});
+  EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(bin("eula.txt"))});
   EXPECT_EQ(SplashForm(), f);  // the licence leaves the window open
   QTest::mouseClick(f->BtnClose, Qt::LeftButton);
   EXPECT_EQ(SplashForm(), nullptr);
@@ -353,7 +339,7 @@ TEST_F(lmfoundation_Splash, NotShowingAtStartUpIsRememberedPerUser) {
 }
 
 TEST_F(lmfoundation_Splash, PromotionLinksOpenPagesOrTheCloudSettings) {
-  UrlCatcher urls;
+  lmtest::UrlSink desktop({"file", "http", "https"});  // what the windows ask the desktop to open
   writeFile("config.ini", "[Web]\nModuliDigitali=https://example.test/moduli\n");
   QList<unsigned> posted;
   SetMainWindowPoster([&](unsigned msg, quint64, qint64) {
@@ -365,18 +351,18 @@ TEST_F(lmfoundation_Splash, PromotionLinksOpenPagesOrTheCloudSettings) {
   ASSERT_NE(f, nullptr);
   QTest::mouseClick(f->LabelSito, Qt::LeftButton);
   QTest::mouseClick(f->LabelGooglePlay, Qt::LeftButton);
-  EXPECT_EQ(urls.opened, (QList<QUrl>{QUrl(DefaultSplashLinks().CloudSite), QUrl(DefaultSplashLinks().GooglePlay)}));
+  EXPECT_EQ(desktop.urls, (QList<QUrl>{QUrl(DefaultSplashLinks().CloudSite), QUrl(DefaultSplashLinks().GooglePlay)}));
   EXPECT_EQ(SplashHttpFrm(), f);  // the web pages leave the window open
   QTest::mouseClick(f->LabelRegistra, Qt::LeftButton);
   EXPECT_EQ(posted, QList<unsigned>{3575});
   EXPECT_EQ(SplashHttpFrm(), nullptr);
 
-  urls.opened.clear();
+  desktop.urls.clear();
   f = ShowCloudAdvertWindow();
   ASSERT_NE(f, nullptr);
   f->Timer2Timer();
   QTest::mouseClick(f->LabelModuli, Qt::LeftButton);
-  EXPECT_EQ(urls.opened, QList<QUrl>{QUrl("https://example.test/moduli")});
+  EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl("https://example.test/moduli")});
   EXPECT_EQ(SplashHttpFrm(), nullptr);
 
   // The second page itself, its picture and the "x" close the window.
@@ -404,5 +390,3 @@ TEST(SuiteIcon, DrawnAtTheUsualSizes) {
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
   }
 }
-
-#include "Splash_test.moc"

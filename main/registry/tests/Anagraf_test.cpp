@@ -36,6 +36,7 @@
 #include "SmallDialogs.h"
 #include "ShowAnagraf.h"
 #include "SqlDataSet.h"
+#include "UrlSink.h"
 #include "UserRegistry.h"
 
 namespace {
@@ -491,24 +492,13 @@ TEST_F(Registry, ReadOnlyOnAPrivateRow) {
   EXPECT_TRUE(qobject_cast<QLineEdit*>(editor(d, "COGNOME"))->isReadOnly());
 }
 
-// Catches the addresses handed to the desktop.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  UrlCatcher() { QDesktopServices::setUrlHandler("skype", this, "open"); }
-  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("skype"); }
-  QList<QUrl> opened;
-public slots:
-  void open(const QUrl& url) { opened << url; }
-};
-
 // "Chiama contatto Skype" (the form's "Sms/Email" menu) calls the contact of the record the
 // form shows, here a row shown read-only rather than the loaded patient; once the form is
 // gone, the loaded patient's; without a contact it says so.
 TEST_F(Registry, SkypeCallsTheContactOfTheFormsRecord) {
   start();
   load(1, 1);
-  UrlCatcher desktop;
+  lmtest::UrlSink desktop({"skype"});
   auto call = [](TAnagrafDlg& d) {
     for (QAction* a : d.Button2->menu()->actions())
       if (a->text() == "Chiama contatto Skype") a->trigger();
@@ -521,8 +511,8 @@ TEST_F(Registry, SkypeCallsTheContactOfTheFormsRecord) {
     row.post();
     TAnagrafDlg d(nullptr, &row);
     call(d);
-    ASSERT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(desktop.opened.first().toString(), "skype:anna.rossi?call");
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls.first().toString(), "skype:anna.rossi?call");
   }
   prompter.clear();
   dm->Action("ActionSkype")->trigger();  // the loaded patient has none
@@ -530,8 +520,8 @@ TEST_F(Registry, SkypeCallsTheContactOfTheFormsRecord) {
   sql("update ANAGRAFICA set SKYPE = 'mario rossi&x' where CODICE_CLIENTE = 12");
   dm->IBAn->refresh();
   dm->Action("ActionSkype")->trigger();
-  ASSERT_EQ(desktop.opened.size(), 2);
-  EXPECT_EQ(desktop.opened.last().toString(QUrl::FullyEncoded), "skype:mario%20rossi%26x?call");
+  ASSERT_EQ(desktop.urls.size(), 2);
+  EXPECT_EQ(desktop.urls.last().toString(QUrl::FullyEncoded), "skype:mario%20rossi%26x?call");
 }
 
 // The photo row shows the patient's picture as the row changes; "Zoom.." shows it at its
@@ -621,5 +611,3 @@ TEST_F(Registry, KeysCloseTheForm) {
 }
 
 }  // namespace
-
-#include "Anagraf_test.moc"
