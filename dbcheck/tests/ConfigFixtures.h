@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <functional>
 
 #include "ConfigSchema.h"
 #include "ConfigUpgrade.h"
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "KeptConnection.h"
 
 namespace cfgtest {
 
@@ -44,6 +46,21 @@ inline QString oldDatabase(int version) {
       1, 4096);
 }
 
+// The rows of a query, cells joined by '|' ("<null>" for a null).
+inline QStringList rowsOf(db::Database& d, db::Transaction& tr, const QString& sql) {
+  QStringList out;
+  db::Query q(&d, &tr);
+  q.setSQL(sql);
+  q.execute();
+  while (q.next()) {
+    QStringList cells;
+    for (int i = 0; i < q.columnCount(); ++i) cells << (q.value(i).isNull() ? "<null>" : q.value(i).asString().trimmed());
+    out << cells.join('|');
+  }
+  q.close();
+  return out;
+}
+
 // An open connection with its own default transaction.
 struct Conn {
   db::Database db;
@@ -72,20 +89,44 @@ struct Conn {
     q.setSQL(sql);
     return q.scalar();
   }
-  QStringList rows(const QString& sql) {
-    QStringList out;
-    db::Query q(&db, &tr);
-    q.setSQL(sql);
-    q.execute();
-    while (q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.columnCount(); ++i) cells << (q.value(i).isNull() ? "<null>" : q.value(i).asString().trimmed());
-      out << cells.join('|');
-    }
-    q.close();
-    return out;
-  }
+  QStringList rows(const QString& sql) { return rowsOf(db, tr, sql); }
   QString version() { return dbcheck::ReadConfigVersion(db, &tr); }
+};
+
+// A test's configuration database through one connection kept for the test
+// (lmtest::KeptConnection): each call committed on its own, each read in a
+// transaction of its own, so it sees what the program committed, as another
+// workstation would. Not for tests of the invoice numbering: its gap rule sees
+// every other attachment to the database.
+class KeptConfig : public lmtest::KeptConnection {
+public:
+  explicit KeptConfig(std::function<QString()> path)
+      : KeptConnection([path] {
+          auto d = std::make_unique<db::Database>();
+          d->setDatabaseName(path());
+          d->setSqlDialect(1);
+          d->setParams({"user_name=SYSDBA", "password=x"});
+          d->open();
+          return d;
+        }) {}
+  void exec(const QString& sql) {
+    run([&](db::Database& d) {
+      db::Query q(&d, d.defaultTransaction());
+      q.setSQL(sql);
+      q.execute();
+      q.close();
+    });
+  }
+  QStringList rows(const QString& sql) {
+    return run([&](db::Database& d) { return rowsOf(d, *d.defaultTransaction(), sql); });
+  }
+  QVariant scalar(const QString& sql) {
+    return run([&](db::Database& d) {
+      db::Query q(&d, d.defaultTransaction());
+      q.setSQL(sql);
+      return q.scalar();
+    });
+  }
 };
 
 // Metadata that two schemas must share: tables with their columns in order and

@@ -134,7 +134,7 @@ protected:
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
-  QStringList cfgRows(const QString& sql) { return cfgtest::Conn(configPath()).rows(sql); }
+  QStringList cfgRows(const QString& sql) { return configDb.rows(sql); }
   // A case made through "Nuovo Caso" with picture idImg (-1: none chosen).
   void newCase(TFormImplant* w, int idImg, const QString& description = {}) {
     dmtest::whenShown<TSceltaImmagineDlg>([idImg, description](TSceltaImmagineDlg& dlg) {

@@ -140,36 +140,36 @@ protected:
     auto d = pattest::open(file);
     return pattest::rows(d.get(), text);
   }
-  void cfg(const QString& text) { cfgtest::Conn(configPath()).exec(text); }
+  void cfg(const QString& text) { configDb.exec(text); }
   void writeAccount() {
-    cfgtest::Conn c(configPath());
-    c.exec("delete from WEBACCOUNT");
-    db::Query q(&c.db, &c.tr);
-    q.setSQL("insert into WEBACCOUNT (ID, WEBDATI_STUDIO, WEB_TIPOINVIO, WEB_SINCRONIZZA, WEB_TIME_SYNC) "
-             "values (:I, :D, :T, :S, 0)");
-    q.bind("I", accountId);
-    q.bind("D", EncryptString(R"({"usr":"studio1","pwd":"pw1","id":"S1"})").toLatin1());
-    q.bind("T", tipoInvio);
-    q.bind("S", sincro);
-    q.execute();
-    c.tr.commitRetaining();
+    configDb.exec("delete from WEBACCOUNT");
+    configDb.run([&](db::Database& d) {
+      db::Query q(&d, d.defaultTransaction());
+      q.setSQL("insert into WEBACCOUNT (ID, WEBDATI_STUDIO, WEB_TIPOINVIO, WEB_SINCRONIZZA, WEB_TIME_SYNC) "
+               "values (:I, :D, :T, :S, 0)");
+      q.bind("I", accountId);
+      q.bind("D", EncryptString(R"({"usr":"studio1","pwd":"pw1","id":"S1"})").toLatin1());
+      q.bind("T", tipoInvio);
+      q.bind("S", sincro);
+      q.execute();
+    });
   }
   // A fiscal heading with its two tax-card texts: a text is stored enciphered, bytes
   // as they are (an unreadable value), a null value as NULL.
   void addHeading(const QString& sigla, const QVariant& ts, const QVariant& account) {
-    cfgtest::Conn c(configPath());
-    db::Query q(&c.db, &c.tr);
-    q.setSQL("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, SISTEMATS, ACCOUNT_SISTEMATS) values (:S, :S, :T, :A)");
-    q.bind("S", sigla);
-    const auto stored = [](const QVariant& v) {
-      return v.typeId() == QMetaType::QString ? QVariant(EncryptString(v.toString()).toLatin1()) : v;
-    };
-    q.bind("T", stored(ts));
-    q.bind("A", stored(account));
-    q.execute();
-    c.tr.commitRetaining();
+    configDb.run([&](db::Database& d) {
+      db::Query q(&d, d.defaultTransaction());
+      q.setSQL("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, SISTEMATS, ACCOUNT_SISTEMATS) values (:S, :S, :T, :A)");
+      q.bind("S", sigla);
+      const auto stored = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString ? QVariant(EncryptString(v.toString()).toLatin1()) : v;
+      };
+      q.bind("T", stored(ts));
+      q.bind("A", stored(account));
+      q.execute();
+    });
   }
-  QStringList queue() { return cfgtest::Conn(configPath()).rows("select TIPO_LOG from WEBLOG order by ID_WEBLOG"); }
+  QStringList queue() { return configDb.rows("select TIPO_LOG from WEBLOG order by ID_WEBLOG"); }
 
   void start() {
     if (withAccount) writeAccount();

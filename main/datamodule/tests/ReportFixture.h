@@ -96,8 +96,8 @@ protected:
     DMDialogs() = TDMDialogs();
     DataModuleTest::TearDown();
   }
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  QStringList cfgRows(const QString& sql) { return cfgtest::Conn(configPath()).rows(sql); }
+  void cfg(const QString& sql) { configDb.exec(sql); }
+  QStringList cfgRows(const QString& sql) { return configDb.rows(sql); }
   // The stock templates of the build beside this test's program.
   void linkStockTemplates() { QFile::link(realBin + "/report", bin + "/report"); }
   void start() {
@@ -112,22 +112,22 @@ protected:
   };
   void addTemplate(int id, const QString& group, const QString& name, const QVariant& content, const Flags& f = {},
                    const QVariant& older = QVariant()) {
-    cfgtest::Conn c(configPath());
-    db::Query q(&c.db, &c.tr);
-    q.setSQL("insert into STAMPE (ID, TIPO, NOME_REPORT, REPORT_FR4, REPORT, SAVEPDF, ADDTODIARIO, NO_TRACE, FIRMA) "
-             "values (:ID, :TIPO, :NOME, :FR4, :OLD, :SAVEPDF, :DIARIO, :NOTRACE, :FIRMA)");
-    q.bind("ID", id);
-    q.bind("TIPO", group);
-    q.bind("NOME", name);
-    q.bind("FR4", content);
-    q.bind("OLD", older);
-    auto flag = [](const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); };
-    q.bind("SAVEPDF", flag(f.savePdf));
-    q.bind("DIARIO", flag(f.diario));
-    q.bind("NOTRACE", flag(f.noTrace));
-    q.bind("FIRMA", flag(f.firma));
-    q.execute();
-    c.tr.commitRetaining();
+    configDb.run([&](db::Database& d) {
+      db::Query q(&d, d.defaultTransaction());
+      q.setSQL("insert into STAMPE (ID, TIPO, NOME_REPORT, REPORT_FR4, REPORT, SAVEPDF, ADDTODIARIO, NO_TRACE, FIRMA) "
+               "values (:ID, :TIPO, :NOME, :FR4, :OLD, :SAVEPDF, :DIARIO, :NOTRACE, :FIRMA)");
+      q.bind("ID", id);
+      q.bind("TIPO", group);
+      q.bind("NOME", name);
+      q.bind("FR4", content);
+      q.bind("OLD", older);
+      auto flag = [](const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+      q.bind("SAVEPDF", flag(f.savePdf));
+      q.bind("DIARIO", flag(f.diario));
+      q.bind("NOTRACE", flag(f.noTrace));
+      q.bind("FIRMA", flag(f.firma));
+      q.execute();
+    });
   }
   QString log() const {
     QFile f(bin + "/messaggi.log");

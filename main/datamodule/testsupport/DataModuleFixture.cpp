@@ -33,6 +33,7 @@ void DataModuleTest::SetUp() {
 }
 
 void DataModuleTest::TearDown() {
+  configDb.close();
   // A promotion window left open would outlive the test's folders.
   if (TSplashHttpFrm* w = SplashHttpFrm()) delete w;
   UnitShutdown();

@@ -57,8 +57,13 @@ protected:
   void TearDown() override;
 
   QString configPath() const { return bin + "/database/CONFIG.GDB"; }
+  // This folder's configuration database through one connection kept for the test
+  // (closed at the end and when a fixture is installed). Not for tests of the invoice
+  // numbering, whose gap rule sees every other attachment: those open their own.
+  cfgtest::KeptConfig configDb{[this] { return configPath(); }};
   // A copy of a configuration database fixture as this folder's CONFIG.GDB.
   void installConfig(const QString& fixture) {
+    configDb.close();
     ASSERT_TRUE(QFile::copy(fixture, configPath()));
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
   }

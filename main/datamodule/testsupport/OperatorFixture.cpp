@@ -23,6 +23,7 @@ void OperatorFixture::TearDown() {
 
 void OperatorFixture::start(const QString& login) {
   if (!login.isEmpty()) prompter.answerText(login);
+  configDb.close();
   dm = std::make_unique<TDMClt>();
   makeFrame();
   waitForStartup(*dm);

@@ -28,13 +28,14 @@ protected:
   }
   void TearDown() override;
 
-  void exec(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
+  // Statements on the configuration database through the kept connection (configDb),
+  // which start() closes: the data module starts alone on the file.
+  void exec(const QString& sql) { configDb.exec(sql); }
 
   // An operator with his OP_VAR row; rights are OP_VAR columns set to 1.
   void addOperator(const QString& sigla, const QString& login, const QStringList& rights = {},
                    const QString& clinBlocca = QString()) {
-    cfgtest::Conn c(configPath());
-    c.exec(QStringLiteral("insert into OPERATORI (SIGLA, DESCRIZIONE, LOGIN, OP_NO_CLINICO, DISATTIVO) "
+    exec(QStringLiteral("insert into OPERATORI (SIGLA, DESCRIZIONE, LOGIN, OP_NO_CLINICO, DISATTIVO) "
                           "values ('%1', 'Operatore %1', '%2', 0, '0')")
                .arg(sigla, login));
     QString cols = "SIGLA", vals = "'" + sigla + "'";
@@ -46,7 +47,7 @@ protected:
       cols += ", OP_CLIN_BLOCCA";
       vals += ", '" + clinBlocca + "'";
     }
-    c.exec("insert into OP_VAR (" + cols + ") values (" + vals + ")");
+    exec("insert into OP_VAR (" + cols + ") values (" + vals + ")");
   }
 
   // Starts the data module, logging in as that login (empty: the test answers).

@@ -108,6 +108,7 @@ TEST_F(PriceLists, DuplicateAndDrop) {
     EXPECT_TRUE(dm->MemDBCod->locate("NOME", "COD_COPIA"));
 
     exec("drop view V_COPIA");
+    configDb.close();  // the test's own connection has read the table: the drop needs it alone
     prompter.clear();
     prompter.answer(ui::Button::Yes);
     p.SpeedButtonCodDelFile->click();

@@ -39,7 +39,7 @@ protected:
     OperatorFixture::TearDown();
   }
   // What another workstation sees (committed rows only).
-  QString committed(const QString& sql) { return cfgtest::Conn(configPath()).scalar(sql).toString().trimmed(); }
+  QString committed(const QString& sql) { return configDb.scalar(sql).toString().trimmed(); }
   // Opens the dialog through its command and runs act on it while it is shown.
   void run(std::function<void(TImpostazioniDlg&)> act, const char* action = "ActionImpostazioni") {
     bool ran = false;

@@ -46,7 +46,7 @@ protected:
     dm->ImpostazioniOpen = false;
   }
   // What another workstation sees.
-  QStringList committed(const QString& sql) { return cfgtest::Conn(configPath()).rows(sql); }
+  QStringList committed(const QString& sql) { return configDb.rows(sql); }
 };
 
 }  // namespace settest
