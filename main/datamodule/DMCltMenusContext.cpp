@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "Commands.h"
-#include "DMCltMenu.h"
 #include "DMShared.h"
+#include "DocumentWindows.h"
 #include "menus/MenusContext.h"
 #include "patient/PatientSession.h"
 
@@ -29,7 +29,7 @@ public:
   ds::SqlDataSet* Folder() override { return dmshared::IBCart(m_dm); }
   ds::SqlDataSet* Headings() override { return dmshared::IBIntestazioni(m_dm); }
   ds::SqlDataSet* AccountSettings() override { return dmshared::IBImpCont(m_dm); }
-  QWidget* FindDocumentWindow(const char* className) override { return ::FindDocumentWindow(className); }
+  QWidget* DocumentWindowOf(TDocumentWindowKind kind) override { return ::DocumentWindowOf(kind); }
 
 private:
   TDMClt& m_dm;

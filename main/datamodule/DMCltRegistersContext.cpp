@@ -26,7 +26,7 @@ public:
   QAction* Action(const QString& name) override { return m_dm.Action(name); }
   void BindCommand(const char* name, std::function<void()> fn) override { m_dm.BindCommand(name, std::move(fn)); }
   bool CanOpenSection(int section) override { return m_dm.CanOpenSection(section); }
-  QWidget* FindDocumentWindow(const char* className) override { return ::FindDocumentWindow(className); }
+  QWidget* DocumentWindowOf(TDocumentWindowKind kind) override { return ::DocumentWindowOf(kind); }
   int DocumentWindowTag(const QWidget* window) override { return ::DocumentWindowTag(window); }
   void ReactivateDocumentReport() override {
     if (IMainFrame* f = MainFrame())

@@ -25,6 +25,7 @@ public:
   QPointer<QWidget> client;
   Host() {
     setObjectName("TtestMdiFrm");
+    SetDocumentWindowKind(this, TDocumentWindowKind::ChartHost);
     for (const char* bar : {"TBDock1", "TBMdiClient1", "TBMdiClient2"}) (new QWidget(this))->setObjectName(bar);
     (new QMenu(this))->setObjectName("TBXComboReport");
   }
