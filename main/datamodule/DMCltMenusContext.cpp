@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Commands.h"
+#include "DMCltContextOf.h"
 #include "DMShared.h"
 #include "DocumentWindows.h"
 #include "menus/MenusContext.h"
@@ -38,7 +39,5 @@ private:
 }  // namespace
 
 menus::TMenusContext& MenusContextOf(TDMClt& dm) {
-  for (QObject* child : dmshared::Object(dm).children())
-    if (auto* context = dynamic_cast<DataModuleMenus*>(child)) return *context;
-  return *new DataModuleMenus(dm);
+  return ContextAdapterOf<DataModuleMenus>(dmshared::Object(dm), dm);
 }

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "DMCltMenu.h"
 #include "DMShared.h"
 #include "DocumentWindows.h"
@@ -57,9 +58,7 @@ private:
 }  // namespace
 
 registers::TRegistersContext& RegistersContextOf(TDMClt& dm) {
-  for (QObject* child : dm.children())
-    if (auto* context = dynamic_cast<DataModuleRegisters*>(child)) return *context;
-  return *new DataModuleRegisters(dm);
+  return ContextAdapterOf<DataModuleRegisters>(dm);
 }
 
 namespace registers {
