@@ -217,7 +217,7 @@ protected:
       body(d);
     });
   }
-  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
+  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(DocumentWindowOf(TDocumentWindowKind::ChartHost)); }
   void send(quint64 w, qint64 l) { SendToDocumentWindow(host(), MsgStatoPaziente, w, l); }
   template <class T>
   T* field(const char* name) {

@@ -1,4 +1,5 @@
 #include "CloudLink.h"
+#include "DocumentWindows.h"
 #include "MenuButton.h"
 #include "MainContab.h"
 
@@ -267,6 +268,7 @@ void setRoles(QTableView* grid, TMoneyDelegate* delegate, ds::DataSetModel* mode
 
 TMainContabFrm::TMainContabFrm(QWidget* parent)
     : TContabDocFrm("TMainContabFrm", QStringLiteral("Cartella contabile"), kWindowTag, kReportGroup, 0, parent) {
+  SetDocumentWindowKind(this, TDocumentWindowKind::PatientAccounts);
   FormCreate();
 }
 

@@ -1,4 +1,5 @@
 #include "MainContabForn.h"
+#include "DocumentWindows.h"
 #include "MenuButton.h"
 
 #include <QAction>
@@ -131,6 +132,7 @@ private:
 
 TMainContabFornFrm::TMainContabFornFrm(QWidget* parent)
     : TContabDocFrm("TMainContabFornFrm", QStringLiteral("Fornitori"), kWindowTag, kReportGroup, 1, parent) {
+  SetDocumentWindowKind(this, TDocumentWindowKind::SupplierAccounts);
   dmshared::SetContabForn(*DMClt, true);
   IsSaveWindow = true;
   contab::OpenIfClosed(dmshared::IBStudiSettore(*DMClt), windowTitle());

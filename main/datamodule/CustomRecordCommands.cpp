@@ -37,7 +37,7 @@ void BindCustomRecordCommands(TDMClt& dm) {
   });
   dmshared::BindCommand(dm, cmd::ActionRefertiImg, [&dm] {
     // The chart's reports page is shown first when it is hidden.
-    if (FindDocumentWindow("TMainClinica")) {
+    if (DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) {
       QAction* page = dmshared::Command(dm, cmd::WinReferti);
       if (page->isCheckable() && !page->isChecked() && page->isEnabled()) page->trigger();
     }

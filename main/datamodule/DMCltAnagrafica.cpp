@@ -274,7 +274,7 @@ bool TDMClt::EditPatientRecord(bool isNew, int fileIndex) {
       IBConvAnEnte->onNewRecord = dlg->ConvAnEnteNewRecord();
       try {
         dlg->SetNuova(fileIndex, isNew);
-        if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7)
+        if (DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost)) == 7)
           dlg->SetItemVisible(QStringLiteral("cxDBVerticalGrid1COLPROTESI1"), false);
         if (OPAv()) {
           const bool groups = !FRecOp.State.contains(TOpState::noGruppoFamAz);

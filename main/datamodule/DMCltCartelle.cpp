@@ -272,7 +272,7 @@ void TDMClt::ActionClinVisImgExecute() {
 }
 
 void TDMClt::ActionClinVisPannRegExecute() {
-  QWidget* chart = FindDocumentWindow("TMainClinica");
+  QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart);
   if (!chart) return;
   // The chart window keeps its panel of miscellaneous records in a dynamic property.
   const bool shown = !chart->property("PannRegVisible").toBool();
@@ -302,7 +302,7 @@ void TDMClt::ActionModTerapieUpdate() {
   const bool editable = CurId() > 0 && !ReadOnly();
   const bool row = editable && IBClin->active() && !IBClin->isEmpty() && FieldInt(IBClin, "AUTOID") != 0;
   const int front = DocumentWindowTag(ActiveDocumentWindow());
-  const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
+  const int host = DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost));
   auto has = [this](TOpState s) { return FRecOp.State.contains(s); };
   const int selected = SelectedClinRows(cxDBTreeListClin);
   for (const char* n : names) {
@@ -331,7 +331,7 @@ void TDMClt::ActionModTerapieUpdate() {
 
 void TDMClt::ActionNewTerUpdate() {
   const bool editable = CurId() > 0 && !ReadOnly();
-  const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
+  const int host = DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost));
   for (const char* n : {"ActionNewTer", "ActionClinInsertData", "ActionZoneMancanti", "ActionSelGraf", "ActionClinLineaDiario",
                         "ActionInsDataOp", "ActionNewTerEstet", "ActionTerRinumera", "ActionTerNew"})
     Action(QString::fromLatin1(n))->setEnabled(editable);
@@ -355,7 +355,7 @@ void TDMClt::ActionClinVisTerUpdate() {
 }
 
 void TDMClt::ActionClinVisImgUpdate() {
-  if (!FDentalChart || !FindDocumentWindow("TMainClinica")) return;
+  if (!FDentalChart || !DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) return;
   QAction* a = Action(cmd::ActionClinVisImg);
   a->setEnabled(CurId() > 0 && !ReadOnly());
   a->setChecked(FDentalChart->EnabledDib());

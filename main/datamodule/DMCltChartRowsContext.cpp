@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "SqlDataSet.h"
 #include "chartrows/ChartRowsContext.h"
 #include "chartrows/ChartTools.h"
@@ -15,11 +16,7 @@ public:
   explicit DataModuleChartRows(TDMClt& dm) : QObject(&dm), m_dm(dm) {
     setObjectName(QStringLiteral("ChartRowsContext"));
   }
-  static DataModuleChartRows& Of(TDMClt& dm) {
-    if (auto* c = dm.findChild<DataModuleChartRows*>(QStringLiteral("ChartRowsContext"), Qt::FindDirectChildrenOnly))
-      return *c;
-    return *new DataModuleChartRows(dm);
-  }
+  static DataModuleChartRows& Of(TDMClt& dm) { return ContextAdapterOf<DataModuleChartRows>(dm); }
 
   QObject& Owner() override { return m_dm; }
 

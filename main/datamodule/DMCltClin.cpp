@@ -210,9 +210,9 @@ void TDMClt::IBClinAfterPost(ds::DataSet& row) {
     // changed need the rows read again.
     IBClin->refresh();
   }
-  if (FindDocumentWindow("TMainClinica")) {
+  if (DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) {
     AggiornaNoteCliniche(*IBClin, fatto);
-  } else if (QWidget* host = FindDocumentWindow("TtestMdiFrm")) {
+  } else if (QWidget* host = DocumentWindowOf(TDocumentWindowKind::ChartHost)) {
     SendToDocumentWindow(host, MsgFattoCambiato, ipc::WPARAM(fatto), 0);
   } else if (MainWindowHandle) {
     ipc::SendMessage(MainWindowHandle, MsgFattoCambiato, ipc::WPARAM(fatto), 0);
@@ -320,7 +320,7 @@ void TDMClt::AggiornaNoteCliniche(ds::DataSet& rows, int fatto) {
   if (zone != QLatin1String("GL")) line += QStringLiteral(" su ") + zone;
   if (FieldText(IBIMP_CLIN, "RIP_OP_DIARIO") == QLatin1String("1"))
     line += QStringLiteral("\t(") + ColumnText(rows, "DOTTORE") + QLatin1Char(')');
-  if (FindDocumentWindow("TMainClinica") && NoteChangeToClinicalNotes) {
+  if (DocumentWindowOf(TDocumentWindowKind::ClinicalChart) && NoteChangeToClinicalNotes) {
     if (!IBNoteClinGen->active()) IBNoteClinGen->open();
     if (IBNoteClinGen->isEmpty()) {
       IBNoteClinGen->append();

@@ -27,8 +27,8 @@
 
 namespace {
 
-QWidget* chartHost() { return FindDocumentWindow("TtestMdiFrm"); }
-QWidget* chartWindow() { return FindDocumentWindow("TMainClinica"); }
+QWidget* chartHost() { return DocumentWindowOf(TDocumentWindowKind::ChartHost); }
+QWidget* chartWindow() { return DocumentWindowOf(TDocumentWindowKind::ClinicalChart); }
 
 const char* hostCaption(int kind) {
   switch (kind) {
@@ -103,7 +103,7 @@ void TDMClt::ActionCartellaClinicaExecute(int kind) {
     bool value;
     ~Restore() { flag = value; }
   } restore{IsOperating, wasOperating};
-  if (QWidget* forn = FindDocumentWindow("TMainContabFornFrm")) forn->close();
+  if (QWidget* forn = DocumentWindowOf(TDocumentWindowKind::SupplierAccounts)) forn->close();
 
   // 4.
   QWidget* host = chartHost();

@@ -8,15 +8,15 @@
 
 #include "Commands.h"
 #include "DMClt.h"
+#include "DocumentWindows.h"
 #include "RecOp.h"
-#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "LogFile.h"
 #include "money/SupplierCommands.h"
 
 namespace {
 
-QWidget* contabWindow() { return FindDocumentWindow("TMainContabFrm"); }
+QWidget* contabWindow() { return DocumentWindowOf(TDocumentWindowKind::PatientAccounts); }
 
 void invoke(QWidget* w, const char* method) {
   if (w && w->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0) QMetaObject::invokeMethod(w, method);

@@ -1,5 +1,6 @@
 // Components, creation and destruction of the data module, and the read-only switch.
 #include "money/SupplierCommands.h"
+#include "DocumentWindows.h"
 #include "QuorDevice.h"
 #include "signature/Signature.h"
 #include <QAction>
@@ -15,7 +16,6 @@
 #include "RegistryHousekeeping.h"
 #include <QWidget>
 
-#include "DMCltMenu.h"
 #include "DMCltMenusContext.h"
 #include "menus/WindowToggles.h"
 #include "Alias.h"
@@ -461,5 +461,5 @@ void TDMClt::SetReadOnly(bool value) {
   ContabWindowCall("SetReadOnly");
   money::FornWindowCall("SetReadOnly");
   // The chart window refreshes for the patient and folder now current.
-  if (QWidget* chart = FindDocumentWindow("TMainClinica")) QMetaObject::invokeMethod(chart, "SetReadOnly");
+  if (QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) QMetaObject::invokeMethod(chart, "SetReadOnly");
 }

@@ -6,6 +6,7 @@
 #include "documents/DocumentCommands.h"
 #include "documents/DocumentsContext.h"
 #include "images/PictureWindowsLink.h"
+#include "DMCltContextOf.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ private:
 }  // namespace
 
 documents::TDocumentsContext& DocumentsContextOf(TDMClt& dm) {
-  for (QObject* child : dm.children())
-    if (auto* context = dynamic_cast<DataModuleDocuments*>(child)) return *context;
-  return *new DataModuleDocuments(dm);
+  return ContextAdapterOf<DataModuleDocuments>(dm);
 }
 
 void UpdateDocumentCommands(TDMClt& dm) { UpdateDocumentCommands(DocumentsContextOf(dm)); }

@@ -7,7 +7,6 @@
 #include "DMClt.h"
 #include "RecOp.h"
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
 #include "DiaryLine.h"
 #include "DocumentWindows.h"
 #include "LogFile.h"
@@ -112,7 +111,7 @@ void TDMClt::NotaDiarioEmail(const QString& line) {
   // another window while the chart stays open behind it).
   QTextEdit* editor = EditorClin;
   if (!editor)
-    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+    if (QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart))
       editor = chart->findChild<QTextEdit*>(QStringLiteral("EditorClin"));
   AppendDiaryLine(editor, line, true);
 }

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "DMCltEmail.h"
 #include "DMMain.h"
 #include "DMShared.h"
@@ -102,9 +103,7 @@ void logStoreLine(const QString& text) { WriteLogLine(text, QStringLiteral("mess
 }  // namespace
 
 images::TImagesContext& ImagesContextOf(TDMClt& dm) {
-  for (QObject* child : dm.children())
-    if (auto* context = dynamic_cast<DataModuleImages*>(child)) return *context;
-  return *new DataModuleImages(dm);
+  return ContextAdapterOf<DataModuleImages>(dm);
 }
 
 namespace images {

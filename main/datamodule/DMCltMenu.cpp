@@ -16,6 +16,7 @@
 #include "registers/RegistersWindows.h"
 #include "DMClt.h"
 #include "patient/PatientAnamnesis.h"
+#include "DocumentWindows.h"
 #include "RecOp.h"
 #include "DMCltMenu.h"
 #include "modules/ModuleCommands.h"
@@ -102,27 +103,6 @@ int StartCodeForDepartmentModule(const QVariant& modulo) {
     case 7: return 9;
     default: return 1;
   }
-}
-
-namespace {
-
-bool matches(const QWidget* w, const char* className) {
-  return w && (w->inherits(className) || w->objectName() == QLatin1String(className));
-}
-
-}  // namespace
-
-QWidget* FindDocumentWindow(const char* className) {
-  if (!MainFrame()) return nullptr;
-  for (QMdiSubWindow* s : MainFrame()->DocumentWindows()) {
-    if (matches(s, className)) return s;
-    if (matches(s->widget(), className)) return s->widget();
-    // a form hosted by a document window (the chart window in its host)
-    if (QWidget* w = s->widget())
-      for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (matches(c, className)) return c;
-  }
-  return nullptr;
 }
 
 QWidget* ActiveDocumentWindow() {
@@ -281,7 +261,7 @@ void TDMClt::ConfigureMenus(bool /*refresh*/) {
 void TDMClt::StatoActionListClinica() {
   const bool logged = OPAv() && FRecOp.Logged();
   const TOpStateSet& s = FRecOp.State;
-  if (FindDocumentWindow("TMainContabFrm")) {
+  if (DocumentWindowOf(TDocumentWindowKind::PatientAccounts)) {
     Action(cmd::ActionDelTer)->setVisible(!(logged && s.contains(TOpState::noCanc)));
     return;
   }
@@ -304,7 +284,7 @@ void TDMClt::StatoActionListClinica() {
 }
 
 void TDMClt::StatoActionListContab() {
-  if (FindDocumentWindow("TMainClinica") || FindDocumentWindow("TtestMdiFrm")) return;
+  if (DocumentWindowOf(TDocumentWindowKind::ClinicalChart) || DocumentWindowOf(TDocumentWindowKind::ChartHost)) return;
   showSubmenu("TBXSubmenuItemCartelle", true);
   for (const char* a : {"ActionModCartelle", "ActionNewCartella", "ActionDelCartella", "ActionMostraUnione",
                         "ActionDelAn", "ActionDelTer", "ActionAnagr", "ActionAnagr1", "ActionPreventivo",
@@ -394,11 +374,11 @@ void TDMClt::UpdateActionStates() {
   if (OPAv())
     Action(cmd::ActionSceltaCartella)
         ->setEnabled(!FRecOp.State.contains(TOpState::noClin) && IBCart && IBCart->active());
-  QWidget* contab = FindDocumentWindow("TMainContabFrm");
+  QWidget* contab = DocumentWindowOf(TDocumentWindowKind::PatientAccounts);
   QAction* cont = Action(cmd::ActionCartellaContabile);
   cont->setCheckable(true);
   cont->setChecked(contab && ActiveDocumentWindow() == contab && !IsLoadingData);
-  QWidget* chart = FindDocumentWindow("TMainClinica");
+  QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart);
   Action(cmd::ActionCartellaCloseClinica)->setVisible(chart != nullptr);
   Action(cmd::ActionCartellaCloseContab)->setVisible(contab != nullptr);
   // Dock panels of the chart window; symbols and chart graphic never in the general clinic.

@@ -84,8 +84,5 @@ void ApplyClinListRights(TClinList& list, bool readOnly, const TRecOp& rec);
 // any other value -> 1; 0 for an empty value (no change).
 int StartCodeForDepartmentModule(const QVariant& modulo);
 
-// The document window of the main window whose widget is (or is named) that class,
-// nullptr when none is open.
-QWidget* FindDocumentWindow(const char* className);
 // The document window in front, nullptr when none.
 QWidget* ActiveDocumentWindow();

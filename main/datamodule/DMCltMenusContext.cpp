@@ -4,8 +4,9 @@
 #include <QObject>
 
 #include "Commands.h"
-#include "DMCltMenu.h"
+#include "DMCltContextOf.h"
 #include "DMShared.h"
+#include "DocumentWindows.h"
 #include "menus/MenusContext.h"
 #include "patient/PatientSession.h"
 
@@ -29,7 +30,7 @@ public:
   ds::SqlDataSet* Folder() override { return dmshared::IBCart(m_dm); }
   ds::SqlDataSet* Headings() override { return dmshared::IBIntestazioni(m_dm); }
   ds::SqlDataSet* AccountSettings() override { return dmshared::IBImpCont(m_dm); }
-  QWidget* FindDocumentWindow(const char* className) override { return ::FindDocumentWindow(className); }
+  QWidget* DocumentWindowOf(TDocumentWindowKind kind) override { return ::DocumentWindowOf(kind); }
 
 private:
   TDMClt& m_dm;
@@ -38,7 +39,5 @@ private:
 }  // namespace
 
 menus::TMenusContext& MenusContextOf(TDMClt& dm) {
-  for (QObject* child : dmshared::Object(dm).children())
-    if (auto* context = dynamic_cast<DataModuleMenus*>(child)) return *context;
-  return *new DataModuleMenus(dm);
+  return ContextAdapterOf<DataModuleMenus>(dmshared::Object(dm), dm);
 }

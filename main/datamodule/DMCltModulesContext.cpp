@@ -1,10 +1,10 @@
 // The data module's side of TModulesContext (modules/ModulesContext.h): the chart
 // libraries' gateway sees the data module through it.
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "DMCltReport.h"
 #include "DMDialogs.h"
 #include "DMMain.h"
+#include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "SqlDataSet.h"
 #include "modules/ModuleCommands.h"
@@ -56,7 +56,7 @@ public:
   void BindCommand(const char* name, std::function<void()> fn) override { m_dm.BindCommand(name, std::move(fn)); }
   void ScheduleActionStates() override { m_dm.ScheduleActionStates(); }
   const char* ModuleAction(int module) const override { return TDMClt::ModuleAction(module); }
-  QWidget* DocumentWindow(const char* className) override { return FindDocumentWindow(className); }
+  QWidget* DocumentWindowOf(TDocumentWindowKind kind) override { return ::DocumentWindowOf(kind); }
   QWidget* ChartHost() override { return DMDialogs().ChartHost ? DMDialogs().ChartHost() : nullptr; }
   void RefreshReports(bool post) override { ::RefreshReports(m_dm, post); }
   void* DelayLoadEntry(const QString& fileName, const char* entry) override {

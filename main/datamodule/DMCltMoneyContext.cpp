@@ -2,6 +2,7 @@
 // reads of it and is not a plain field (DMClt.h has those inline).
 #include "DMClt.h"
 #include "DMCltMenu.h"
+#include "DocumentWindows.h"
 #include "FbDatabase.h"
 
 int TDMClt::PatientFileCount() const { return int(listDB.size()); }
@@ -11,5 +12,5 @@ db::Database* TDMClt::PatientFile(int index) {
 }
 
 void TDMClt::RebuildChartList() {
-  if (cxDBTreeListClin && FindDocumentWindow("TMainClinica")) emit cxDBTreeListClin->ChartRebuildRequested();
+  if (cxDBTreeListClin && DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) emit cxDBTreeListClin->ChartRebuildRequested();
 }

@@ -261,7 +261,7 @@ void TDMClt::IBNoteNewRecord(ds::DataSet& d) {
 
 void TDMClt::ActionNoteAnExecute() {
   if (CurId() <= 0 || !IBAn->active()) return;
-  if (DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7) {
+  if (DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost)) == 7) {
     // The aesthetic module keeps the general note as rich text, edited in the letter editor.
     QByteArray rtf = IBAn->fieldByName(QStringLiteral("NOTE_AN")).asBytes();
     if (!::EditRichText(rtf, {}, nullptr)) return;

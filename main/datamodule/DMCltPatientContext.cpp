@@ -3,6 +3,7 @@
 #include "patient/PatientContext.h"
 
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "DMMain.h"
 #include "DMShared.h"
 #include "Window.h"
@@ -141,12 +142,9 @@ DataModulePatient::~DataModulePatient() {
 }  // namespace
 
 TPatientContext& PatientContextOf(TDMClt& dm) {
-  if (lastModule == &dm) return *lastContext;
-  DataModulePatient* context = nullptr;
-  for (QObject* child : dm.children())
-    if ((context = dynamic_cast<DataModulePatient*>(child))) break;
-  if (!context) context = new DataModulePatient(dm);
-  lastModule = &dm;
-  lastContext = context;
-  return *context;
+  if (lastModule != &dm) {
+    lastContext = &ContextAdapterOf<DataModulePatient>(dm);
+    lastModule = &dm;
+  }
+  return *lastContext;
 }

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "DMCltMenu.h"
 #include "DMShared.h"
 #include "DocumentWindows.h"
@@ -26,7 +27,7 @@ public:
   QAction* Action(const QString& name) override { return m_dm.Action(name); }
   void BindCommand(const char* name, std::function<void()> fn) override { m_dm.BindCommand(name, std::move(fn)); }
   bool CanOpenSection(int section) override { return m_dm.CanOpenSection(section); }
-  QWidget* FindDocumentWindow(const char* className) override { return ::FindDocumentWindow(className); }
+  QWidget* DocumentWindowOf(TDocumentWindowKind kind) override { return ::DocumentWindowOf(kind); }
   int DocumentWindowTag(const QWidget* window) override { return ::DocumentWindowTag(window); }
   void ReactivateDocumentReport() override {
     if (IMainFrame* f = MainFrame())
@@ -57,9 +58,7 @@ private:
 }  // namespace
 
 registers::TRegistersContext& RegistersContextOf(TDMClt& dm) {
-  for (QObject* child : dm.children())
-    if (auto* context = dynamic_cast<DataModuleRegisters*>(child)) return *context;
-  return *new DataModuleRegisters(dm);
+  return ContextAdapterOf<DataModuleRegisters>(dm);
 }
 
 namespace registers {

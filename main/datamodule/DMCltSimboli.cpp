@@ -14,7 +14,6 @@
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "LogFile.h"
-#include "DMCltMenu.h"
 #include "DataSetModel.h"
 #include "SqlDataSet.h"
 #include "ImageData.h"
@@ -149,7 +148,7 @@ void TDMClt::ActionSelGrafExecute() {
 
 void TDMClt::ActionSfondiGraficiImpExecute() {
   const std::unique_ptr<ISelGrafClinDialog> dlg = DMDialogs().SelGrafClin();
-  dlg->SetModulo(DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")));
+  dlg->SetModulo(DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost)));
   dlg->NascondiBtnEdit(true);
   dlg->ShowPanel3();
   dlg->Execute();

@@ -4,6 +4,7 @@
 
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "DMCltContextOf.h"
 #include "DMMain.h"
 #include "DMShared.h"
 #include "Json.h"
@@ -60,7 +61,5 @@ private:
 }  // namespace
 
 tablet::TTabletContext& TabletContextOf(TDMClt& dm) {
-  for (QObject* child : dm.children())
-    if (auto* context = dynamic_cast<DataModuleTablet*>(child)) return *context;
-  return *new DataModuleTablet(dm);
+  return ContextAdapterOf<DataModuleTablet>(dm);
 }

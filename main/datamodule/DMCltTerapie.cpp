@@ -8,6 +8,7 @@
 
 #include "chartrows/StockUnload.h"
 #include "DMClt.h"
+#include "DocumentWindows.h"
 #include "RecOp.h"
 #include "PrezziStruct.h"
 #include "DMCltClinSteps.h"
@@ -327,7 +328,7 @@ void TDMClt::ActionEscludiExecute(int tag) {
   }
   RicalcoloTotali();
   IBClin->locate(QStringLiteral("AUTOID"), current);
-  if (tag == 4 && list && FindDocumentWindow("TMainClinica")) emit list->ChartRebuildRequested();
+  if (tag == 4 && list && DocumentWindowOf(TDocumentWindowKind::ClinicalChart)) emit list->ChartRebuildRequested();
 }
 
 // --- done
@@ -354,7 +355,7 @@ void TDMClt::ActionFattoTerExecute(int tag, bool all) {
   const bool inProgress = tag == 2;
   IsFattoToggling = true;
   int remembered = autoId(*IBClin);
-  const bool detach = list && FindDocumentWindow("TMainClinica") && selected <= 1;
+  const bool detach = list && DocumentWindowOf(TDocumentWindowKind::ClinicalChart) && selected <= 1;
   if (list) {
     if (detach)
       list->SetDataSourceAttached(false);

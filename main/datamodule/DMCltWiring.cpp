@@ -10,7 +10,6 @@
 #include "CustomRecordCommands.h"
 #include "DiaryCommands.h"
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "documents/DocumentCommands.h"
 #include "images/ImageWindowCommands.h"
 #include "DMCltImagesContext.h"
@@ -27,6 +26,7 @@
 #include "tablet/LocalServerGateway.h"
 #include "ChartWidgetCommands.h"
 #include "chartrows/ChartTools.h"
+#include "DocumentWindows.h"
 #include "Prompter.h"
 #include "QsLocale.h"
 #include "Splash.h"
@@ -76,14 +76,14 @@ void TDMClt::WireCommands() {
   });
 
   // The closing commands; each is visible only while its window exists.
-  auto closing = [this](const char* command, const char* window) {
+  auto closing = [this](const char* command, TDocumentWindowKind window) {
     BindCommand(command, [this, window] {
-      closeDocument(FindDocumentWindow(window));
+      closeDocument(DocumentWindowOf(window));
       QTimer::singleShot(0, this, [this] { UpdateActionStates(); });
     });
   };
-  closing("ActionCartellaCloseClinica", "TtestMdiFrm");
-  closing("ActionCartellaCloseContab", "TMainContabFrm");
+  closing("ActionCartellaCloseClinica", TDocumentWindowKind::ChartHost);
+  closing("ActionCartellaCloseContab", TDocumentWindowKind::PatientAccounts);
 
   // "Ripristina visual. originali": the stored panel layouts of the chart go; the chart
   // window open now does not store its own at close, so the next one starts from the
@@ -94,7 +94,7 @@ void TDMClt::WireCommands() {
     reg.DeleteKey(general ? QStringLiteral("\\software\\quor software\\lumetra\\Gen_Docks")
                           : QStringLiteral("\\software\\quor software\\lumetra\\OD_Docks"));
     ui::information(LoadLocalizedString(45069));
-    if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+    if (QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart))
       QMetaObject::invokeMethod(chart, "UseDefaultLayout");
   });
 }

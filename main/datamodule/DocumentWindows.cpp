@@ -8,12 +8,37 @@
 
 namespace {
 
+const char* const kKindProperty = "DocumentWindowKind";
+
+bool isKind(const QWidget* w, TDocumentWindowKind kind) {
+  if (!w) return false;
+  const QVariant v = w->property(kKindProperty);
+  return v.isValid() && v.toInt() == int(kind);
+}
+
 const QWidget* inner(const QWidget* window) {
   if (auto* sub = qobject_cast<const QMdiSubWindow*>(window); sub && sub->widget()) return sub->widget();
   return window;
 }
 
 }  // namespace
+
+void SetDocumentWindowKind(QWidget* window, TDocumentWindowKind kind) {
+  if (window) window->setProperty(kKindProperty, int(kind));
+}
+
+QWidget* DocumentWindowOf(TDocumentWindowKind kind) {
+  IMainFrame* frame = MainFrame();
+  if (!frame) return nullptr;
+  for (QMdiSubWindow* s : frame->DocumentWindows()) {
+    QWidget* w = s->widget();
+    if (!w) continue;
+    if (isKind(w, kind)) return w;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (isKind(c, kind)) return c;
+  }
+  return nullptr;
+}
 
 int DocumentWindowTag(const QWidget* window) {
   if (!window) return 0;

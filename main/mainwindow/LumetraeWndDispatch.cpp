@@ -25,6 +25,7 @@
 #include "Folders.h"
 #include "SqlDataSet.h"
 #include "DMMain.h"
+#include "DocumentWindows.h"
 #include "Ipc.h"
 #include "LMCommon.h"
 #include "LumetraeWnd.h"
@@ -54,12 +55,7 @@ bool priceBarAllowed() {
 
 bool folderListOpen() { return DMClt->IBCart && DMClt->IBCart->active(); }
 
-bool accountingWindowOpen() {
-  if (!LumetraeWnd) return false;
-  for (QMdiSubWindow* w : LumetraeWnd->MDIClient->subWindowList())
-    if (w->widget() && w->widget()->objectName() == QLatin1String("TMainContabFrm")) return true;
-  return false;
-}
+bool accountingWindowOpen() { return LumetraeWnd && DocumentWindowOf(TDocumentWindowKind::PatientAccounts); }
 
 // Accounting follows the command's visibility and the operator's rights.
 bool accountingAllowed() {

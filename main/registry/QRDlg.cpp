@@ -18,8 +18,8 @@
 #include "AnamnesiFrm.h"
 #include "Codes.h"
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
 #include "DMShared.h"
+#include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "Prompter.h"
 #include "SqlDataSet.h"
@@ -245,7 +245,7 @@ void TQRDlg::SetTipo(int id, const QString& nfileParam) {
     case 3: {
       PanelGenerale->hide();
       PanelImmagini->show();
-      QWidget* images = FindDocumentWindow("TMainImgFrm");
+      QWidget* images = DocumentWindowOf(TDocumentWindowKind::ImageArchive);
       RBImmagineSel->setEnabled(images && images->property("curIdImgSelected").toInt() > 0);
       PageAddress = HostHTTP + QStringLiteral("/immagini.html?ip=") + IPaddr;
       if (id == 3) {
@@ -367,7 +367,7 @@ void TQRDlg::SceltaImmagini(int choice, bool restore) {
     PageAddress = HostHTTP + QStringLiteral("/immagini.html?ip=") + IPaddr;
     int image = -1;
     if (choice == 2) {
-      QWidget* images = FindDocumentWindow("TMainImgFrm");
+      QWidget* images = DocumentWindowOf(TDocumentWindowKind::ImageArchive);
       image = images ? images->property("curIdImgSelected").toInt()
                      : (dmshared::IBImmagini(dm)->active() && !dmshared::IBImmagini(dm)->isEmpty()
                             ? FieldInt(dmshared::IBImmagini(dm), "AUTOID")

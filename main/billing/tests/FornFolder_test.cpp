@@ -25,7 +25,6 @@
 #include "Commands.h"
 #include "ControlImage.h"
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FatForn.h"
 #include "FolderFixture.h"
@@ -128,7 +127,7 @@ protected:
     dm->CaricaPaziente(5);
     QCoreApplication::processEvents();
   }
-  TMainContabFornFrm* window() { return qobject_cast<TMainContabFornFrm*>(FindDocumentWindow("TMainContabFornFrm")); }
+  TMainContabFornFrm* window() { return qobject_cast<TMainContabFornFrm*>(DocumentWindowOf(TDocumentWindowKind::SupplierAccounts)); }
   static QStringList column(QTableView* grid, const char* caption) {
     QStringList out;
     int c = -1;

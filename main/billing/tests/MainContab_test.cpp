@@ -25,7 +25,6 @@
 #include "PrezziStruct.h"
 #include "AnagrafForn.h"
 #include "ContabRules.h"
-#include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FontText.h"
 #include "FormSaver.h"
@@ -125,7 +124,7 @@ protected:
     dm->Action("ActionCartellaContabile")->trigger();
     QCoreApplication::processEvents();
   }
-  TMainContabFrm* window() { return qobject_cast<TMainContabFrm*>(FindDocumentWindow("TMainContabFrm")); }
+  TMainContabFrm* window() { return qobject_cast<TMainContabFrm*>(DocumentWindowOf(TDocumentWindowKind::PatientAccounts)); }
   void closeWindow() {
     window()->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -77,6 +77,7 @@ QAction* captioned(QWidget* owner, const char* name, const QString& caption) {
 TtestMdiFrm::TtestMdiFrm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TtestMdiFrm"));
   setProperty("Tag", 0);
+  SetDocumentWindowKind(this, TDocumentWindowKind::ChartHost);
   setWindowTitle(QStringLiteral("Attendere. Caricamento modulo in corso..."));
   FWindow = new ipc::Window(QStringLiteral("TtestMdiFrm"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },

@@ -24,6 +24,7 @@
 #include "ChartHost.h"
 #include "CloudLink.h"
 #include "DMClt.h"
+#include "DocumentWindows.h"
 #include "RecOp.h"
 #include "DMCltCartelle.h"
 #include "DMCltMenu.h"
@@ -76,6 +77,7 @@ TMainClinica::TMainClinica(int kind, QMenu* comboReport, QWidget* parent) : QMai
   setObjectName(QStringLiteral("TMainClinica"));
   setWindowTitle(QStringLiteral("Cartella clinica"));
   setProperty("Tag", kind);
+  SetDocumentWindowKind(this, TDocumentWindowKind::ClinicalChart);
   TBXComboReport = comboReport;
   setDockNestingEnabled(true);
   // The panels take the whole window; the window lays them out around an empty

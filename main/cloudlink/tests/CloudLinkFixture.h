@@ -190,10 +190,7 @@ protected:
   }
   // Patient 12 of the first file on that folder, a chart window in front.
   void load(int folder = 1) {
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", 1);
-    frame->area->addSubWindow(w)->show();
+    frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, 1);
     dm->CaricaPaziente(12);
     if (dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger() != folder)
       ASSERT_TRUE(dm->IBCart->locate("NUMERO_CARTELLA", folder));

@@ -54,7 +54,7 @@ const char* const kImageFilter =
 const char* const kVideoFilter =
     "File Video (avi,mov,mpg,wmv,mpeg,divx) (*.avi *.mov *.mpg *.wmv *.mpeg *.divx);;Tutti i file (*)";
 
-TImageWindowTarget* archive() { return dynamic_cast<TImageWindowTarget*>(FindDocumentWindow("TMainImgFrm")); }
+TImageWindowTarget* archive() { return dynamic_cast<TImageWindowTarget*>(DocumentWindowOf(TDocumentWindowKind::ImageArchive)); }
 
 // Asks the active document window (2125, code) for an answer of at most size bytes.
 QString askActiveWindow(int code, int size) {

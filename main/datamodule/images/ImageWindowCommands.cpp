@@ -6,7 +6,6 @@
 
 #include "ImagesContext.h"
 #include "ImageCommands.h"
-#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DocumentWindows.h"
 #include "MainFrame.h"
@@ -35,7 +34,7 @@ void ActionImmagineExecute(TImagesContext& dm) {
   if (!dm.IsOpLoggedIn()) return;
   if (dm.OPAv() && dm.RecOpState().State.contains(TOpState::noImg)) return;
   if (!dm.CanOpenSection(11)) return;
-  QWidget* w = FindDocumentWindow("TMainImgFrm");
+  QWidget* w = DocumentWindowOf(TDocumentWindowKind::ImageArchive);
   if (!w) {
     w = DMDialogs().MainImg();
     if (!w) return;  // no main window to hold it

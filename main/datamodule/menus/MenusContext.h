@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "DocumentWindows.h"
+
 class QAction;
 class QWidget;
 class TDMClt;
@@ -42,8 +44,8 @@ public:
   virtual ds::SqlDataSet* Headings() = 0;
   // IBImpCont: the accounting settings (the default heading).
   virtual ds::SqlDataSet* AccountSettings() = 0;
-  // The open document window of that class, nullptr when none.
-  virtual QWidget* FindDocumentWindow(const char* className) = 0;
+  // The open document window of that kind, nullptr when none.
+  virtual QWidget* DocumentWindowOf(TDocumentWindowKind kind) = 0;
 };
 
 }  // namespace menus

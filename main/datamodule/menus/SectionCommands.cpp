@@ -193,7 +193,7 @@ void UpdateSectionCommands(TMenusContext& dm) {
     a->setEnabled(patient);
   }
   if (dm.IsCommand(QStringLiteral("ActionClinNoteGen"))) {
-    QWidget* host = dm.FindDocumentWindow("TtestMdiFrm");
+    QWidget* host = dm.DocumentWindowOf(TDocumentWindowKind::ChartHost);
     if (host && host->property("Tag").toInt() == 7) dm.Action(QStringLiteral("ActionClinNoteGen"))->setVisible(false);
   }
   // ActionSterilizzazioneUpdate

@@ -62,13 +62,13 @@ void layoutContab(QWidget* window, const QString& action, bool on) {
   }
 }
 
-void bind(TMenusContext& dm, const Toggle& t, const char* windowClass, bool contab) {
+void bind(TMenusContext& dm, const Toggle& t, TDocumentWindowKind kind, bool contab) {
   QAction* a = dm.Action(QString::fromLatin1(t.action));
   if (a->text().isEmpty()) a->setText(QString::fromUtf8(t.caption));
   a->setCheckable(true);
   const QString action = QString::fromLatin1(t.action);
-  dm.BindCommand(t.action, [&dm, a, action, windowClass, name = t.part, contab] {
-    QWidget* window = dm.FindDocumentWindow(windowClass);
+  dm.BindCommand(t.action, [&dm, a, action, kind, name = t.part, contab] {
+    QWidget* window = dm.DocumentWindowOf(kind);
     QWidget* w = part(window, name);
     if (!w) {  // window closed: nothing, the check mark stays as it was before the trigger flipped it
       a->setChecked(!a->isChecked());
@@ -84,16 +84,16 @@ void bind(TMenusContext& dm, const Toggle& t, const char* windowClass, bool cont
 }  // namespace
 
 void WireWindowToggles(TMenusContext& dm) {
-  for (const Toggle& t : kCont) bind(dm, t, "TMainContabFrm", true);
-  for (const Toggle& t : kClin) bind(dm, t, "TMainClinica", false);
+  for (const Toggle& t : kCont) bind(dm, t, TDocumentWindowKind::PatientAccounts, true);
+  for (const Toggle& t : kClin) bind(dm, t, TDocumentWindowKind::ClinicalChart, false);
   WindowTogglesUpdate(dm);
 }
 
 void WindowTogglesUpdate(TMenusContext& dm) {
-  if (QWidget* window = dm.FindDocumentWindow("TMainContabFrm"))
+  if (QWidget* window = dm.DocumentWindowOf(TDocumentWindowKind::PatientAccounts))
     for (const Toggle& t : kCont)
       if (QWidget* w = part(window, t.part)) dm.Action(QString::fromLatin1(t.action))->setChecked(shown(w));
-  QWidget* chart = dm.FindDocumentWindow("TMainClinica");
+  QWidget* chart = dm.DocumentWindowOf(TDocumentWindowKind::ClinicalChart);
   for (const Toggle& t : kClin) {
     QAction* a = dm.Action(QString::fromLatin1(t.action));
     a->setVisible(chart != nullptr);

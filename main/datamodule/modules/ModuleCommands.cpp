@@ -22,7 +22,7 @@ constexpr char kProntuario1[] = "ActionProntuario1";
 // The supplier folder goes before a chart library opens on the patient's datasets.
 void closeSupplierFolder(TModulesContext& dm) {
   if (!dm.SupplierSide()) return;
-  for (QWidget* w = dm.DocumentWindow("TMainContabFrm"); w; w = w->parentWidget())
+  for (QWidget* w = dm.DocumentWindowOf(TDocumentWindowKind::PatientAccounts); w; w = w->parentWidget())
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
       sub->close();
       return;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "DocumentWindows.h"
+
 class QAction;
 class QObject;
 class QWidget;
@@ -66,7 +68,7 @@ public:
   virtual void BindCommand(const char* name, std::function<void()> fn) = 0;
   virtual void ScheduleActionStates() = 0;
   virtual const char* ModuleAction(int module) const = 0;  // the command that opens a module's chart
-  virtual QWidget* DocumentWindow(const char* className) = 0;  // an open document window, nullptr when none
+  virtual QWidget* DocumentWindowOf(TDocumentWindowKind kind) = 0;  // the open one of that kind, nullptr when none
   virtual QWidget* ChartHost() = 0;                // a new chart host (TtestMdiFrm), nullptr when none made
   virtual void RefreshReports(bool post) = 0;      // the report lists read again after a library's work
   // An entry of a library loaded on first use from the program's folder; a missing one throws.

@@ -27,7 +27,7 @@ constexpr int kWorkInProgress = 5;
 constexpr int kAccountsTag = 10;
 const char* const kEntryMissing = "Funzione della dll non valida";
 
-QWidget* chartHost(TModulesContext& dm) { return dm.DocumentWindow("TtestMdiFrm"); }
+QWidget* chartHost(TModulesContext& dm) { return dm.DocumentWindowOf(TDocumentWindowKind::ChartHost); }
 
 QMdiSubWindow* subWindowOf(QWidget* w) {
   while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
@@ -117,7 +117,7 @@ void TModulesGateway::AvviaModuloCartella(int tag) {
     bool value;
     ~Restore() { dm.SetOperating(value); }
   } restore{m_dm, wasOperating};
-  if (QWidget* forn = m_dm.DocumentWindow("TMainContabFornFrm")) forn->close();
+  if (QWidget* forn = m_dm.DocumentWindowOf(TDocumentWindowKind::SupplierAccounts)) forn->close();
   // 4.
   const bool inFront = frame->ActiveDocumentWindow() && !m_dm.ChangeFromAccounts();
   if (inFront)

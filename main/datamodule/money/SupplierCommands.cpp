@@ -9,8 +9,8 @@
 
 #include "SupplierCommands.h"
 
+#include "DocumentWindows.h"
 #include "MoneyContext.h"
-#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "MainFrame.h"
 #include "RecOp.h"
@@ -24,7 +24,7 @@ QMdiSubWindow* subWindowOf(QWidget* w) {
 
 // The open folder; one closed a moment ago (waiting to be freed) counts as none.
 QWidget* fornWindow() {
-  QWidget* w = FindDocumentWindow("TMainContabFornFrm");
+  QWidget* w = DocumentWindowOf(TDocumentWindowKind::SupplierAccounts);
   QMdiSubWindow* sub = subWindowOf(w);
   return w && (!sub || sub->isVisible()) ? w : nullptr;
 }

@@ -246,7 +246,7 @@ void ActionAnDesignerUpdate(TDMClt& dm) {
   // Hidden in the general-medicine edition (the program's Tag 4) and while the module host
   // holds the aesthetic module (its Tag 7).
   const bool general = QCoreApplication::instance() && QCoreApplication::instance()->property("Tag").toInt() == 4;
-  const bool aesthetic = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm")) == 7;
+  const bool aesthetic = DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost)) == 7;
   for (const char* name : {"ActionAnDesigner", "ActionSimboliGrafici", "ActionGoto"})
     ctx.Action(name)->setVisible(!general && !aesthetic);
 }

@@ -12,9 +12,9 @@
 #include <QWidget>
 
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "dbNameUtils.h"
+#include "DocumentWindows.h"
 #include "FbDatabase.h"
 #include "Folders.h"
 #include "Json.h"
@@ -308,7 +308,7 @@ void openChosen(TPatientContext& ctx, int file, int code, bool closeFirst) {
   if (closeFirst) ctx.Patient().ActionChiudiAnExecute();
   ctx.SetCurIdFile(file);
   if (ctx.Patient().CurIdFile() != file) return;
-  if (QWidget* chart = FindDocumentWindow("TMainClinica"))
+  if (QWidget* chart = DocumentWindowOf(TDocumentWindowKind::ClinicalChart))
     QMetaObject::invokeMethod(chart, "SetFileNumber", Q_ARG(int, file + 1));
   ctx.Patient().CaricaPaziente(code);
 }

@@ -12,7 +12,6 @@
 #include "CloudLink.h"
 #include "DMCltCartelle.h"
 #include "DMCltFields.h"
-#include "DMCltMenu.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
 #include "DocumentWindows.h"
@@ -134,7 +133,7 @@ void TPatientSession::IBCartNewRecord(ds::DataSet& d) {
   SetColumn(d, "CONVENZIONATO", FieldText(&ctx.IBAn(), "CONVENZIONATO"));
   // 6. the module
   int modulo = 1;
-  QWidget* host = FindDocumentWindow("TtestMdiFrm");
+  QWidget* host = DocumentWindowOf(TDocumentWindowKind::ChartHost);
   if (ctx.medicinagenerale()) {
     modulo = 4;
   } else if (!MainFrame()) {

@@ -150,7 +150,7 @@ void TPatientSession::CaricaPaziente(int id) {
       } else if (!frame->DocumentWindows().isEmpty()) {
         const int r = PosizionaCartella(id);
         if (r == 2) {
-          const int host = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
+          const int host = DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost));
           ctx.FCurModulo() = host > 0 ? host : 1;
         }
         if (r == 0 || r == 2) {
@@ -250,7 +250,7 @@ int TPatientSession::PosizionaCartella(int id) {
                                            ":codice_cliente order by View_order,Data_Apertura desc"),
                             id);
   in.frontChartTag = FrontChartWindowTag();
-  in.hostTag = DocumentWindowTag(FindDocumentWindow("TtestMdiFrm"));
+  in.hostTag = DocumentWindowTag(DocumentWindowOf(TDocumentWindowKind::ChartHost));
   in.deptMode = ctx.OPAv() && FieldText(&ctx.IBIMP_CLIN(), "MOD_REPARTO") == QLatin1String("1");
   if (in.deptMode) in.deptModule = DepartmentModule(ctx.RecOpState().repdef);
   const TFolderChoice choice = ChooseFolder(in);

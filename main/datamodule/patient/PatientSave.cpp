@@ -273,8 +273,8 @@ void TPatientSession::ActionChiudiAnUpdate() {
   }
   for (const char* n : {"ActionAnReload", "ActionOmonimi", "ActionNote"})
     if (ctx.IsContabForn()) ctx.Action(QString::fromLatin1(n))->setVisible(false);
-  if (frame && FindDocumentWindow("TMainImgFrm"))
-    ctx.Action("ActionImgModRecord")->setEnabled(FindDocumentWindow("TMainImgFrm")->property("SingleImageSelected").toBool());
+  if (QWidget* images = frame ? DocumentWindowOf(TDocumentWindowKind::ImageArchive) : nullptr)
+    ctx.Action("ActionImgModRecord")->setEnabled(images->property("SingleImageSelected").toBool());
   GroupCommandsUpdate();
   FindCommandsUpdate();
 }

@@ -36,7 +36,7 @@ void ActionRegistroSterilizazioniExecute(TRegistersContext& dm, int tag) {
     std::unique_ptr<IRegistersWindow> w = RegistersWindows().Registers(dm.DataModule());
     w->SetTipo(tag);
     // custom records: the aesthetic chart's masks while its host shows it
-    if (tag == 1) w->SetTag(dm.DocumentWindowTag(dm.FindDocumentWindow("TtestMdiFrm")) == 7 ? 12 : 20);
+    if (tag == 1) w->SetTag(dm.DocumentWindowTag(dm.DocumentWindowOf(TDocumentWindowKind::ChartHost)) == 7 ? 12 : 20);
     struct Restore {
       TRegistersContext& dm;
       ~Restore() { dm.SetCurId(0); }
@@ -59,7 +59,7 @@ void BindRegisterCommands(TRegistersContext& dm) {
 
 void ActionRegistroIncassiUpdate(TRegistersContext& dm) {
   // visible only while the accounting folder window is open
-  dm.Action(QStringLiteral("ActionRegistroIncassi"))->setVisible(dm.FindDocumentWindow("TMainContabFrm") != nullptr);
+  dm.Action(QStringLiteral("ActionRegistroIncassi"))->setVisible(dm.DocumentWindowOf(TDocumentWindowKind::PatientAccounts) != nullptr);
 }
 
 QDate DateFromWParam(quint64 wParam) { return QDate(1899, 12, 30).addDays(qint64(wParam)); }

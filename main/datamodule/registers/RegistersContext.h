@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "DocumentWindows.h"
+
 class QAction;
 class QObject;
 class QTimer;
@@ -40,8 +42,8 @@ public:
   virtual void BindCommand(const char* name, std::function<void()> fn) = 0;
   // The operator's right to a section, refused aloud.
   virtual bool CanOpenSection(int section) = 0;
-  // The open document window of that class, nullptr when none.
-  virtual QWidget* FindDocumentWindow(const char* className) = 0;
+  // The open document window of that kind, nullptr when none.
+  virtual QWidget* DocumentWindowOf(TDocumentWindowKind kind) = 0;
   // The Tag of a document window (0 for none).
   virtual int DocumentWindowTag(const QWidget* window) = 0;
   // The active document window's report made current again (after a register closes).

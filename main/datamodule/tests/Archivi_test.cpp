@@ -572,10 +572,7 @@ TEST_F(DMArchivi, PartialDeletionBoxByBox) {
   }
   start();
   dm->SetCurIdFile(0);
-  auto* w = new QWidget;
-  w->setObjectName("TtestMdiFrm");
-  w->setProperty("Tag", 1);
-  frame->area->addSubWindow(w)->show();
+  frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, 1);
   dm->CaricaPaziente(12);
   ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), 1);
 

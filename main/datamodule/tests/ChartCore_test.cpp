@@ -72,10 +72,7 @@ protected:
   }
   void load() {
     start();
-    auto* w = new QWidget;
-    w->setObjectName("TMainClinica");
-    w->setProperty("Tag", 1);
-    frame->area->addSubWindow(w)->show();
+    frame->AddDocumentWindow(TDocumentWindowKind::ClinicalChart, 1);
     dm->CaricaPaziente(12);
     ASSERT_TRUE(dm->IBClin->active());
     prompter.clear();

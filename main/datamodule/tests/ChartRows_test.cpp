@@ -354,19 +354,14 @@ TEST_F(DMChartRows, NoteDefaultsAndEntryNoteAlerts) {
 TEST_F(DMChartRows, ClinicalNotesOfAnAestheticFolderGoToItsWindow) {
   sql("update CARTELLE set MODULO = 6 where NUMERO_CARTELLA = 1");
   start();
-  auto* w = new QWidget;
-  w->setObjectName("TtestMdiFrm");
-  w->setProperty("Tag", 6);
+  QMdiSubWindow* sub = frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, 6, true);
   QList<std::tuple<quint32, quint64, qint64>> received;
   new ipc::Window(QStringLiteral("TDocTest"),
                   [&](ipc::HWND, ipc::UINT m, ipc::WPARAM wp, ipc::LPARAM lp) -> ipc::LRESULT {
                     received.push_back({m, wp, lp});
                     return 0;
                   },
-                  w);
-  QMdiSubWindow* sub = frame->area->addSubWindow(w);
-  sub->show();
-  frame->area->setActiveSubWindow(sub);
+                  sub->widget());
   dm->CaricaPaziente(12);
   received.clear();
   dm->ActionClinNoteGenExecute();

@@ -108,13 +108,7 @@ protected:
     for (auto* m : {dm->dxAlertWindowManager1, dm->dxAlertWindowManagerMsg}) m->SlideTime = 0;
   }
   QWidget* chartWindow(int module) {
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", module);
-    QMdiSubWindow* s = frame->area->addSubWindow(w);
-    s->show();
-    frame->area->setActiveSubWindow(s);
-    return w;
+    return frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, module, true)->widget();
   }
   void load(int code) {
     dm->SetCurIdFile(0);

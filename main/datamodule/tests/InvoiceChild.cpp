@@ -56,10 +56,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     try {
       dm.SetCurIdFile(0);
-      auto* w = new QWidget;
-      w->setObjectName("TtestMdiFrm");
-      w->setProperty("Tag", 1);
-      frame.area->addSubWindow(w)->show();
+      frame.AddDocumentWindow(TDocumentWindowKind::ChartHost, 1);
       dm.CaricaPaziente(12);
       for (; saved < count; ++saved) {
         dm.IBContabFat->append();

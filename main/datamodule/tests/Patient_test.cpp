@@ -107,13 +107,7 @@ protected:
   }
   // The chart host window showing that module, in the frame.
   QMdiSubWindow* chartWindow(int module) {
-    auto* w = new QWidget;
-    w->setObjectName("TtestMdiFrm");
-    w->setProperty("Tag", module);
-    QMdiSubWindow* s = frame->area->addSubWindow(w);
-    s->show();
-    frame->area->setActiveSubWindow(s);
-    return s;
+    return frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, module, true);
   }
   QStringList rows(int file, const QString& sql) {
     auto d = pattest::open(files[file]);

@@ -90,12 +90,9 @@ protected:
     RegisterChartDialogs();
   }
   // The data module started with the patient loaded in his dental folder and a chart window open.
-  void load(const char* window = "TMainClinica", int patient = 12) {
+  void load(TDocumentWindowKind window = TDocumentWindowKind::ClinicalChart, int patient = 12) {
     start();
-    auto* w = new QWidget;
-    w->setObjectName(window);
-    w->setProperty("Tag", 1);
-    frame->area->addSubWindow(w)->show();
+    frame->AddDocumentWindow(window, 1);
     dm->CaricaPaziente(patient);
     ASSERT_TRUE(dm->IBClin->active());
     ASSERT_FALSE(dm->ReadOnly());
@@ -600,7 +597,7 @@ TEST_F(DMTherapies, TheNewTreatmentFormAddsACodeOnEveryToothOfTheZone) {
 
 TEST_F(DMTherapies, ATreatmentJustAddedCanBeChangedAtOnceAndAPaymentJustStoredToo) {
   cfg("insert into CODICI (TERAPIA, PROGRESSIVO, ID_COD, DESCRIZIONE, PREZZO) values ('SIG', 0, 1, 'Sigillatura', 40)");
-  load("TMainClinica", 13);  // an empty folder
+  load(TDocumentWindowKind::ClinicalChart, 13);  // an empty folder
   const char* rowCommands[] = {"ActionModTerapie", "ActionFattoTer", "ActionDelTer", "ActionInCorsoTer"};
   for (const char* a : rowCommands) EXPECT_FALSE(dm->Action(a)->isEnabled()) << a;
   whenShown<TTerapieFrm>([](TTerapieFrm& f) {

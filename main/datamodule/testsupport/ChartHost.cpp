@@ -2,10 +2,13 @@
 
 #include <QMenu>
 
+#include "DocumentWindows.h"
+
 namespace dmtest {
 
 ChartHost::ChartHost() {
   setObjectName("TtestMdiFrm");
+  SetDocumentWindowKind(this, TDocumentWindowKind::ChartHost);
   for (const char* bar : {"TBDock1", "TBMdiClient1", "TBMdiClient2"}) (new QWidget(this))->setObjectName(bar);
   (new QMenu(this))->setObjectName("TBXComboReport");
 }

@@ -26,10 +26,7 @@ void FolderTest::start() {
   dm->SetCurIdFile(0);
 }
 void FolderTest::load(int folderNumber, int module) {
-  auto* w = new QWidget;
-  w->setObjectName("TtestMdiFrm");
-  w->setProperty("Tag", module);
-  frame->area->addSubWindow(w)->show();
+  frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, module);
   dm->CaricaPaziente(12);
   ASSERT_EQ(dm->IBCart->fieldByName("NUMERO_CARTELLA").asInteger(), folderNumber);
 }

@@ -23,10 +23,7 @@ void MoneyTest::start() {
   waitForStartup(*dm);
   ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
   dm->SetCurIdFile(0);
-  auto* w = new QWidget;
-  w->setObjectName("TtestMdiFrm");
-  w->setProperty("Tag", 1);
-  frame->area->addSubWindow(w)->show();
+  frame->AddDocumentWindow(TDocumentWindowKind::ChartHost, 1);
   dm->CaricaPaziente(12);
   ASSERT_TRUE(dm->IBContabFat->active());
 }

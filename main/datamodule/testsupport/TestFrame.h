@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVariant>
 
+#include "DocumentWindows.h"
 #include "MainFrame.h"
 
 class TDMClt;
@@ -48,6 +50,16 @@ public:
   }
   QList<QMdiSubWindow*> DocumentWindows() const override { return area->subWindowList(QMdiArea::CreationOrder); }
   QMdiSubWindow* ActiveDocumentWindow() const override { return area->activeSubWindow(); }
+  // A stand-in document window of that kind and Tag, shown in the area (in front when asked).
+  QMdiSubWindow* AddDocumentWindow(TDocumentWindowKind kind, int tag, bool front = false) {
+    auto* w = new QWidget;
+    SetDocumentWindowKind(w, kind);
+    w->setProperty("Tag", tag);
+    QMdiSubWindow* s = area->addSubWindow(w);
+    s->show();
+    if (front) area->setActiveSubWindow(s);
+    return s;
+  }
   void SetOperatorPanel(const QString& code) override { operatorPanel = code; }
   void SetSensorItems(const QString& first, const QString& second) override {
     sensors[0] = first;

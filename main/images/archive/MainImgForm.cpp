@@ -109,6 +109,7 @@ TMainImgFrm::TMainImgFrm(TDMClt& dm, QWidget* parent) : QMainWindow(parent), m_d
   setObjectName(QStringLiteral("TMainImgFrm"));
   setWindowTitle(QStringLiteral("Immagini"));
   setProperty("Tag", kWindowTag);
+  SetDocumentWindowKind(this, TDocumentWindowKind::ImageArchive);
   setAcceptDrops(true);
   FWindow = new ipc::Window(QStringLiteral("TMainImgFrm"),
                             [this](ipc::HWND h, ipc::UINT m, ipc::WPARAM w, ipc::LPARAM l) { return WndProc(h, m, w, l); },

@@ -17,12 +17,12 @@
 #include <QWidgetAction>
 
 #include "DMClt.h"
+#include "DocumentWindows.h"
 #include "FolderFixture.h"
 #include "AnagrafForn.h"
 #include "CommandWalk.h"
 #include "Translations.h"
 #include "ChartDialogs.h"
-#include "DMCltMenu.h"
 #include "LumetraeWnd.h"
 #include "MainContab.h"
 #include "QsLocale.h"
@@ -79,8 +79,8 @@ protected:
   static void pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  QWidget* chart() { return FindDocumentWindow("TMainClinica"); }
-  QWidget* contab() { return FindDocumentWindow("TMainContabFrm"); }
+  QWidget* chart() { return DocumentWindowOf(TDocumentWindowKind::ClinicalChart); }
+  QWidget* contab() { return DocumentWindowOf(TDocumentWindowKind::PatientAccounts); }
   QString log() {
     QFile f(bin + "/messaggi.log");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -167,7 +167,7 @@ TEST_F(Commands, InformationWindowClosingCommandsAndPanels) {
   dm->Action("ActionCartellaCloseClinica")->trigger();
   pump();
   EXPECT_FALSE(chart());
-  EXPECT_FALSE(FindDocumentWindow("TtestMdiFrm"));
+  EXPECT_FALSE(DocumentWindowOf(TDocumentWindowKind::ChartHost));
   EXPECT_FALSE(dm->Action("ActionCartellaCloseClinica")->isVisible());
   EXPECT_FALSE(dm->Action("WinTer")->isVisible());
   EXPECT_FALSE(settings::UserRegistry().KeyExists("\\software\\quor software\\lumetra\\OD_Docks"));

@@ -93,7 +93,7 @@ END)")
     dm.CaricaPaziente(1);
     dm.Action("ActionCartellaClinica")->trigger();
     QCoreApplication::processEvents();
-    out->window = qobject_cast<TMainClinica*>(FindDocumentWindow("TMainClinica"));
+    out->window = qobject_cast<TMainClinica*>(DocumentWindowOf(TDocumentWindowKind::ClinicalChart));
     if (!out->window) return out;
     out->window->DockFamiglia->show();
     out->window->DockImmagini->show();

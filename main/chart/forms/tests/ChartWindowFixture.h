@@ -109,8 +109,8 @@ protected:
     dm->Action("ActionCartellaClinica")->trigger();
     QCoreApplication::processEvents();
   }
-  TMainClinica* chart() { return qobject_cast<TMainClinica*>(FindDocumentWindow("TMainClinica")); }
-  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(FindDocumentWindow("TtestMdiFrm")); }
+  TMainClinica* chart() { return qobject_cast<TMainClinica*>(DocumentWindowOf(TDocumentWindowKind::ClinicalChart)); }
+  TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(DocumentWindowOf(TDocumentWindowKind::ChartHost)); }
   // Symbols of SIMBOLI, each a 16-pixel square of one colour: SIMB_ID and the
   // further columns of each row (text columns, PALETTE, IDPALETTE ...).
   void addSymbols(const QList<QVariantMap>& symbols) {

@@ -84,7 +84,7 @@ TEST_F(ChartWindow, OpensInItsHostAndRegistersItsControls) {
   EXPECT_EQ(dm->cxDBTreeListClin.data(), nullptr);
   EXPECT_EQ(dm->EditorClin.data(), nullptr);
   EXPECT_FALSE(dm->IsClinica);
-  EXPECT_EQ(FindDocumentWindow("TMainClinica"), nullptr);
+  EXPECT_EQ(DocumentWindowOf(TDocumentWindowKind::ClinicalChart), nullptr);
 }
 
 TEST_F(ChartWindow, ListAndChartSelectionsInStep) {

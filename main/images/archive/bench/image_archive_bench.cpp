@@ -16,7 +16,6 @@
 #include "../../../datamodule/bench/BenchProgram.h"
 #include "../../../datamodule/testsupport/TestFrame.h"
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "Exif.h"
 #include "Ftp.h"
@@ -132,7 +131,7 @@ struct Archive {
     if (w) w->ComboBoxNumImg->setCurrentIndex(4);
     return w;
   }
-  TMainImgFrm* window() { return qobject_cast<TMainImgFrm*>(FindDocumentWindow("TMainImgFrm")); }
+  TMainImgFrm* window() { return qobject_cast<TMainImgFrm*>(DocumentWindowOf(TDocumentWindowKind::ImageArchive)); }
   // The window's reload: its dataset reopened in front of the user.
   static void reload(TMainImgFrm* w) {
     w->DSImg->close();

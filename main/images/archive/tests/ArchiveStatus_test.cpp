@@ -11,7 +11,6 @@
 
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"
 #include "LayerView.h"
@@ -61,7 +60,7 @@ protected:
     dm->CaricaPaziente(12);
     dm->Action("ActionImmagine")->trigger();
     QCoreApplication::processEvents();
-    auto* w = qobject_cast<TMainImgFrm*>(FindDocumentWindow("TMainImgFrm"));
+    auto* w = qobject_cast<TMainImgFrm*>(DocumentWindowOf(TDocumentWindowKind::ImageArchive));
     if (w) w->window()->resize(1600, 1000);
     QCoreApplication::processEvents();
     return w;

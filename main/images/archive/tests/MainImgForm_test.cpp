@@ -29,7 +29,6 @@
 #include "../../../../dbcheck/tests/PatientTestFixtures.h"
 #include "ControlImage.h"
 #include "DMClt.h"
-#include "DMCltMenu.h"
 #include "DMMain.h"
 #include "DocumentWindows.h"
 #include "FolderFixture.h"
@@ -129,7 +128,7 @@ protected:
     QCoreApplication::processEvents();
     return window();
   }
-  TMainImgFrm* window() { return qobject_cast<TMainImgFrm*>(FindDocumentWindow("TMainImgFrm")); }
+  TMainImgFrm* window() { return qobject_cast<TMainImgFrm*>(DocumentWindowOf(TDocumentWindowKind::ImageArchive)); }
   QList<int> ids(TMainImgFrm* w) {
     QList<int> out;
     for (int i = 0; i < w->ImageEnMView->thumbCount(); ++i) out << w->ImageEnMView->thumbId(i);
