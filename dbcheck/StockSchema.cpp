@@ -47,6 +47,7 @@ public:
         }) {}
 
   QString error() const { return m_error; }
+  void clearError() { m_error.clear(); }
 
   // Runs one statement unless its change is already there; false on a failure.
   bool run(const QString& sql, bool alreadyThere = false) {
@@ -55,6 +56,17 @@ public:
   }
   bool column(const QString& table, const QString& name) { return m_db.columnExists(table, name, &m_tr); }
   bool relation(const QString& name) { return m_db.tableExists(name, &m_tr); }
+  // An active index of the table whose first column is `column` (whatever its name:
+  // a foreign key's serves as well).
+  bool indexLeadingWith(const QString& table, const QString& column) {
+    db::Query q(&m_db, &m_tr);
+    q.setSQL(QStringLiteral("select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = "
+                            "i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = :T and s.RDB$FIELD_NAME = :C and "
+                            "s.RDB$FIELD_POSITION = 0 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0"));
+    q.bind(QStringLiteral("T"), table);
+    q.bind(QStringLiteral("C"), column);
+    return q.scalar().toInt() > 0;
+  }
   int keyColumns(const QString& table) {
     int n = 0;
     for (const auto& c : m_db.tableColumns(table, &m_tr))
@@ -191,6 +203,18 @@ bool UpgradeTo107(StockUpgrader& u) {
          u.run(QStringLiteral("ALTER TABLE DESTINATARI ADD CONSTRAINT INTEG_13 PRIMARY KEY(SIGLA,TIPO);"), keyed);
 }
 
+// Indexes the base schema gained without a version of their own: made where
+// missing, whatever version the file is at (the stored version stays).
+bool EnsureStockIndexes(StockUpgrader& u) {
+  const QString table = QStringLiteral("CARICO"), column = QStringLiteral("ID_PROD");
+  if (!u.relation(table) || u.indexLeadingWith(table, column)) return true;
+  if (u.run(QStringLiteral("CREATE INDEX CARICO_ID_PROD ON CARICO (ID_PROD)"))) return true;
+  // Made meanwhile by another program: done.
+  if (!u.indexLeadingWith(table, column)) return false;
+  u.clearError();
+  return true;
+}
+
 }  // namespace
 
 StockUpgradeResult UpgradeStockDatabase(db::Database& db, db::Transaction& tr, int targetVersion) {
@@ -200,7 +224,7 @@ StockUpgradeResult UpgradeStockDatabase(db::Database& db, db::Transaction& tr, i
   r.reached = r.from;
   bool isNumber = false;
   const int from = r.from.toInt(&isNumber);
-  if (!isNumber || QString::number(from) != r.from || from < StockBaseVersion || from >= StockCurrentVersion)
+  if (!isNumber || QString::number(from) != r.from || from < StockBaseVersion || from > StockCurrentVersion)
     return r;
   using Step = bool (*)(StockUpgrader&);
   const Step steps[] = {UpgradeTo101, UpgradeTo102, UpgradeTo103, UpgradeTo104,
@@ -217,6 +241,10 @@ StockUpgradeResult UpgradeStockDatabase(db::Database& db, db::Transaction& tr, i
     r.reached = QString::number(v);
     r.steps << r.reached;
   }
+  u.setStep(r.reached.toInt());
+  if (!EnsureStockIndexes(u))
+    r.error = QStringLiteral("Creazione dell'indice dei carichi per prodotto nel database del magazzino non riuscita: %1")
+                  .arg(u.error());
   return r;
 }
 

@@ -34,12 +34,14 @@ struct StockUpgradeResult {
 };
 
 // The pass of one connection: from "100" .. "104" the steps 101 .. 105, then
-// 106 and 107; from "105" and "106" the steps after them; anything else
-// (no row, "107", an unknown text) runs nothing. Each step writes its version
-// once its statements went through. A change already in the database counts as
-// done; any other failure is rolled back and ends the pass at the version
-// reached, with Firebird's message in `error`. targetVersion stops earlier
-// (test fixtures of older versions).
+// 106 and 107; from "105" and "106" the steps after them; "107" runs no step;
+// anything else (no row, an unknown text) runs nothing. Each step writes its
+// version once its statements went through. A change already in the database
+// counts as done; any other failure is rolled back and ends the pass at the
+// version reached, with Firebird's message in `error`. targetVersion stops
+// earlier (test fixtures of older versions). Last, at any of these versions,
+// the index of the loads by product (CARICO_ID_PROD) is made when the file has
+// none: it came with the base schema later, so the stored version stays.
 StockUpgradeResult UpgradeStockDatabase(db::Database& db, db::Transaction& tr,
                                         int targetVersion = StockCurrentVersion);
 

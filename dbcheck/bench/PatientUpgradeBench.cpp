@@ -27,7 +27,12 @@ lmbench::Template& fileAt100() {
         dbcheck::CreatePatientFileAt100(path, settings::programFolder());
         db::Database d;
         lmbench::openPatientFile(d, path);
-        dbcheck::FillPatientFile(&d, kPatients, kRows);
+        {
+          // Half a million rows: written without forced writes, synced once at the end.
+          db::ForcedWritesOff fast(d);
+          dbcheck::FillPatientFile(&d, kPatients, kRows);
+          fast.restore();
+        }
         d.close();
       },
       QString("lmdbcheck_bench_patients100_%1_%2_v1.fdb").arg(kPatients).arg(kRows));

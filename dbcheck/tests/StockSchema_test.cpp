@@ -8,6 +8,7 @@
 
 #include "StockFixtures.h"
 #include "TestSupport.h"
+#include "UpgradeStatements.h"
 
 namespace {
 
@@ -135,6 +136,64 @@ TEST(StockSchema, LaterColumnsAlreadyThereAreKeptAndTheOthersAdded) {
   EXPECT_EQ(c.rows("select SIGLA, TIPO from DESTINATARI"), QStringList{"AA|0"});
   // The same code may now stand in two lists.
   c.exec("insert into DESTINATARI (SIGLA, DESCRIZIONE, TIPO) values ('AA', 'Armadio', 1)");
+}
+
+// Files made before the base schema indexed the loads by product get the index
+// at the pass, at the version they are at, which stays; the next pass runs nothing.
+TEST(StockSchema, AFileWithoutTheLoadsIndexGetsItAndKeepsItsData) {
+  lmtest::TempDir tmp;
+  QString expected;
+  {
+    Conn c(copyOf(stocktest::database(), tmp, "new.fdb"));
+    expected = db::metadataDump(&c.db);
+  }
+  QStringList ran;
+  dbcheck::SetUpgradeStatementHook([&ran](const QString&, const QString&, const QString& sql) { ran << sql; });
+  struct HookOff {
+    ~HookOff() { dbcheck::SetUpgradeStatementHook({}); }
+  } hookOff;
+  const struct {
+    int from;
+    QStringList steps;
+  } cases[] = {{104, {"105", "106", "107"}}, {107, {}}};
+  const char* const data[] = {"select ID_PROD, CODICE, QCARICO, PREZZO_MEDIO, PREZZO_UACQ from PRODOTTI order by 1",
+                              "select ID_CARICO, ID_PROD, QUANTITA, PREZZO from CARICO order by 1"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const QString path = copyOf(stocktest::database(c.from), tmp, QString("old%1.fdb").arg(c.from));
+    QStringList before;
+    {
+      Conn conn(path);
+      conn.exec("drop index CARICO_ID_PROD");
+      conn.exec("insert into PRODOTTI (ID_PROD, CODICE, QCARICO_INIZ, QCARICO, QSCARICO, QPERDITA) values (1, 'A', 0, 0, 0, 0)");
+      conn.exec("insert into PRODOTTI (ID_PROD, CODICE, QCARICO_INIZ, QCARICO, QSCARICO, QPERDITA) values (2, 'B', 0, 0, 0, 0)");
+      conn.exec("insert into CARICO (ID_CARICO, ID_PROD, DATA, QUANTITA, PREZZO) values (1, 1, '2026-01-10', 4, 10)");
+      conn.exec("insert into CARICO (ID_CARICO, ID_PROD, DATA, QUANTITA, PREZZO) values (2, 2, '2026-01-11', 2, 3.5)");
+      for (const char* q : data) before << conn.rows(q);
+      ASSERT_NE(db::metadataDump(&conn.db), expected);
+    }
+    ran.clear();
+    const auto r = upgrade(path);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.steps, c.steps);
+    EXPECT_TRUE(ran.contains("CREATE INDEX CARICO_ID_PROD ON CARICO (ID_PROD)")) << ran.join('\n').toStdString();
+    {
+      Conn conn(path);
+      EXPECT_EQ(conn.version(), "107");
+      EXPECT_EQ(db::metadataDump(&conn.db), expected);
+      QStringList after;
+      for (const char* q : data) after << conn.rows(q);
+      EXPECT_EQ(after, before);
+    }
+    ran.clear();
+    const auto again = upgrade(path);
+    EXPECT_TRUE(again.ok()) << again.error.toStdString();
+    EXPECT_TRUE(again.steps.isEmpty());
+    EXPECT_TRUE(ran.isEmpty()) << ran.join('\n').toStdString();
+    Conn conn(path);
+    EXPECT_EQ(conn.version(), "107");
+    EXPECT_EQ(db::metadataDump(&conn.db), expected);
+  }
 }
 
 TEST(StockSchema, DatabaseKeepsQuantitiesPricesAndValues) {

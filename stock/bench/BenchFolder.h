@@ -46,9 +46,12 @@ inline void PrepareFolder(const QString& dir, const std::function<void(stocktest
   QFile::copy(stocktest::database(), stock);
   QFile::setPermissions(stock, QFile::ReadOwner | QFile::WriteOwner);
   {
+    // Tens of thousands of rows: written without forced writes, synced once at the end.
     stocktest::Conn c(stock);
+    db::ForcedWritesOff fast(c.db);
     fill(c);
-    c.tr.commit();
+    if (c.tr.inTransaction()) c.tr.commit();
+    fast.restore();
   }
   settings::setProgramFolder(dir + "/bin");
   settings::IniFile ini(dir + "/bin/config.ini");

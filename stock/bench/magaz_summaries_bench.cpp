@@ -71,6 +71,7 @@ void prepare() {
   QFile::copy(stockFile, kClosingFile);
   QFile::setPermissions(kClosingFile, QFile::ReadOwner | QFile::WriteOwner);
   stocktest::Conn c(kClosingFile);
+  db::ForcedWritesOff fast(c.db);  // synced once at the end
   fillProducts(c, 1000);
   for (const char* t : {"CARICO", "SCARICO", "PERDITE"}) {
     db::Query q(&c.db, &c.tr);
@@ -84,6 +85,7 @@ void prepare() {
     }
   }
   c.tr.commit();
+  fast.restore();
 }
 
 void BM_LoadsSummary(benchmark::State& state) {

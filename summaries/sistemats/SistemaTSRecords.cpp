@@ -62,9 +62,7 @@ TSistemaTSRecords::TSistemaTSRecords() {
   defineFields(dxMemData1);
   dxMemData1.setIndexFieldNames(QStringLiteral("Numero"));
   dxMemData1.onNewRecord = [this](ds::DataSet& d) { newRecord(d); };
-  dxMemData1.afterPost = [this](ds::DataSet& d) {
-    m_maxContRec = std::max(m_maxContRec, d.fieldByName(K("ContRec")).asInteger());
-  };
+  dxMemData1.afterPost = [this](ds::DataSet&) { m_maxContRec = std::max(m_maxContRec, field("ContRec").asInteger()); };
   dxMemData1.onFilterRecord = [this](ds::DataSet& d) { return m_admitAll || ListOf(d) == int(m_list); };
   dxMemData1.open();
   dxMemData1.setFiltered(true);
@@ -76,8 +74,27 @@ json::Object TSistemaTSRecords::ReadSettings(const QByteArray& stored) {
   return o ? o : json::Object::New();
 }
 
-void TSistemaTSRecords::newRecord(ds::DataSet& d) {
-  auto f = [&d](const char* n) -> ds::Field& { return d.fieldByName(QString::fromLatin1(n)); };
+ds::Field& TSistemaTSRecords::field(const char* name) {
+  ds::Field*& f = m_fields[name];
+  if (!f) f = &dxMemData1.fieldByName(QString::fromLatin1(name));
+  return *f;
+}
+
+int TSistemaTSRecords::column(const db::Query& q, const char* name) {
+  if (m_columnsOf != &q) {
+    m_columns.clear();
+    m_columnsOf = &q;
+  }
+  const auto it = m_columns.find(name);
+  if (it != m_columns.end()) return it->second;
+  const int i = q.columnIndex(QString::fromLatin1(name));
+  if (i < 0) q.value(QString::fromLatin1(name));  // throws, naming the column
+  m_columns.emplace(name, i);
+  return i;
+}
+
+void TSistemaTSRecords::newRecord(ds::DataSet&) {
+  auto f = [this](const char* n) -> ds::Field& { return field(n); };
   f("ContRec").setAsInteger(m_maxContRec + 1);
   f("Codice").setAsInteger(-1);
   f("ID").setAsInteger(-1);
@@ -176,6 +193,19 @@ QString TSistemaTSRecords::InvoiceQuery() const {
 bool TSistemaTSRecords::LoadInvoices(db::Database& file, int fileIndex, const std::function<bool()>& aborted) {
   db::Query q(&file);
   db::Transaction* tr = file.defaultTransaction();
+  m_columnsOf = nullptr;  // a new statement, perhaps at the last one's address
+  // The records are put in the list's order once, after the last one: placed one by
+  // one as posted, each was searched for and moved among all those before it. A
+  // stable order: records of one number stay in the order they were made.
+  struct OrderAtEnd {
+    ds::MemDataSet& t;
+    const QString order = t.indexFieldNames();
+    explicit OrderAtEnd(ds::MemDataSet& table) : t(table) { t.setIndexFieldNames(QString()); }
+    ~OrderAtEnd() {
+      if (t.isEditing()) t.cancel();
+      t.setIndexFieldNames(order);
+    }
+  } orderAtEnd(dxMemData1);
   try {
     if (!file.connected()) file.open();
     tr->startIfNeeded();
@@ -204,8 +234,8 @@ bool TSistemaTSRecords::LoadInvoices(db::Database& file, int fileIndex, const st
 
 void TSistemaTSRecords::BuildRecord(const db::Query& q, int fileIndex) {
   ds::MemDataSet& t = dxMemData1;
-  auto f = [&t](const char* n) -> ds::Field& { return t.fieldByName(QString::fromLatin1(n)); };
-  auto v = [&q](const char* n) { return q.value(QString::fromLatin1(n)); };
+  auto f = [this](const char* n) -> ds::Field& { return field(n); };
+  auto v = [this, &q](const char* n) { return q.value(column(q, n)); };
   auto drop = [&t] { t.cancel(); };
   auto fail = [&](const QString& log) {
     f("log").setAsString(log);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <unordered_map>
 
 #include "Json.h"
 #include "MemDataSet.h"
@@ -75,7 +76,14 @@ public:
 
 private:
   void newRecord(ds::DataSet& d);
+  // A field of the list and a column of the invoice query, by name, each looked up
+  // once (a rebuild makes 100,000s of records, each reading dozens of them).
+  ds::Field& field(const char* name);
+  int column(const db::Query& q, const char* name);
   TSList m_list = TSList::ToSend;
   bool m_admitAll = false;
   int m_maxContRec = 0;
+  std::unordered_map<const char*, ds::Field*> m_fields;
+  std::unordered_map<const char*, int> m_columns;  // of m_columnsOf
+  const db::Query* m_columnsOf = nullptr;
 };

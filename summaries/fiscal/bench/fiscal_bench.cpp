@@ -1,6 +1,6 @@
 // The VAT communication file written and read (50,000 records; goal under a second
 // each); the VAT list's selection over three data files against its bare select
-// fetching every row, and "Calcola" of a sector study with 100 codes against the same
+// fetching every row, and "Calcola" of a sector study with 40 codes against the same
 // code queries run bare (goal at most 1.2 times each). Money rows in all from
 // LM_FISCAL_ROWS (default 200,000, a third per file, with one study line in two rows);
 // the files are made once under /tmp.
@@ -27,6 +27,10 @@ int rowsPerFile() {
   return (n > 0 ? n : 200000) / 3;
 }
 QString dir() { return QStringLiteral("/tmp/lmriep_fiscal_bench_%1").arg(rowsPerFile()); }
+
+// The study's codes (the rows carry 100, C000..C099): each code is one query over every
+// money row of a file, on both sides, so the count sets the time and not the ratio.
+constexpr int kStudyCodes = 40;
 
 std::vector<std::unique_ptr<db::Database>>& files() {
   static std::vector<std::unique_ptr<db::Database>> f;
@@ -64,7 +68,7 @@ void prepare() {
   QFile::setPermissions(cfgPath, QFile::ReadOwner | QFile::WriteOwner);
   config() = std::make_unique<cfgtest::Conn>(cfgPath);
   config()->exec("delete from STUDISETT");
-  for (int c = 0; c < 100; ++c)
+  for (int c = 0; c < kStudyCodes; ++c)
     config()->exec(QStringLiteral("insert into STUDISETT (QUADRO, SIGLA, DESCRIZIONE, UM, CLIFOR, ID_QUERY, ID_QUERY1) values "
                                   "('A', 'C%1', 'Codice', '%2', '0', 1, 0)")
                        .arg(c, 3, 10, QLatin1Char('0'))
@@ -146,7 +150,7 @@ void BM_CalcolaBare(benchmark::State& state) {
       db::Transaction* tr = d->defaultTransaction();
       tr->startIfNeeded();
       db::Query q(d.get(), tr);
-      for (int c = 0; c < 100; ++c) {
+      for (int c = 0; c < kStudyCodes; ++c) {
         q.setSQL(QString::fromLatin1(kCodeQuery));
         q.bind("SIGLA", QStringLiteral("C%1").arg(c, 3, 10, QLatin1Char('0')));
         q.bind("INTESTAZIONE", "A");

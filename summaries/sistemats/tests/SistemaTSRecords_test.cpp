@@ -248,6 +248,20 @@ TEST_F(SistemaTSRecords, DocumentNumbersDefaultsAndTheRequestDocument) {
   r.dxMemData1.cancel();
 }
 
+// The list is in number order; records of one number stay in the order they were made
+// (the first file's before the second's).
+TEST_F(SistemaTSRecords, RecordsOfSeveralFilesInNumberOrder) {
+  load({{1, "2026-02-01", "NUMERO='30', DATA_PAGAMENTO='2026-02-01'", {}},
+        {2, "2026-02-02", "NUMERO='10', DATA_PAGAMENTO='2026-02-02'", {}},
+        {3, "2026-02-03", "NUMERO='20', DATA_PAGAMENTO='2026-02-03'", {}},
+        {4, "2026-02-04", "NUMERO='10', APICE='B', DATA_PAGAMENTO='2026-02-04'", {}}});
+  ASSERT_TRUE(r.LoadInvoices(*file, 1));
+  QStringList order;
+  for (r.dxMemData1.first(); !r.dxMemData1.eof(); r.dxMemData1.next())
+    order << QString("%1/%2/%3").arg(s("Numero"), s("nFile"), s("ID"));
+  EXPECT_EQ(order, (QStringList{"10/1/2", "10/1/4", "10/2/2", "10/2/4", "20/1/3", "20/2/3", "30/1/1", "30/2/1"}));
+}
+
 TEST_F(SistemaTSRecords, AFailedQueryKeepsTheRecordsBuiltAndSaysSo) {
   load({{1, "2026-02-01", "DATA_PAGAMENTO='2026-02-01'", {}}});
   pattest::execCommitted(file.get(), "alter table CONTAB drop TS_SPESA");
