@@ -128,29 +128,40 @@ static QList<TListRow> paymentRows(ds::MemDataSet* t) {
 static void appendListRows(ds::MemDataSet* t, const QList<TListRow>& rows) {
   const ListFields f(Fields{t});
   const Filling filling(t);
+  // One bulk append, each value in its field's place (the list has no events to run).
+  const ds::Field* cols[] = {&f.dente, &f.terapia,  &f.descr, &f.prezzo,    &f.prezzoSc, &f.idTer,    &f.prog,
+                             &f.tipo,  &f.dottore,  &f.conv,  &f.siglaConv, &f.impConv,  &f.fatto,    &f.fatturare,
+                             &f.studi, &f.conto,    &f.cartella, &f.idFatt, &f.idPag};
+  int width = 0;
+  for (const ds::Field* c : cols) width = std::max(width, c->index() + 1);
+  std::vector<std::vector<QVariant>> values;
+  values.reserve(size_t(rows.size()));
   for (const TListRow& r : rows) {
-    t->append();
-    f.dente.setAsString(r.Dente);
-    f.terapia.setAsString(r.Terapia);
-    f.descr.setAsString(r.Descrizione);
-    f.prezzo.setAsCurrency(r.Prezzo);
-    f.prezzoSc.setAsCurrency(r.PrezzoSC);
-    f.idTer.setAsInteger(r.IDTer);
-    if (r.Progressivo != 0) f.prog.setAsInteger(r.Progressivo);
-    f.tipo.setAsString(r.Tipo);
-    f.dottore.setAsString(r.Dottore);
-    f.conv.setAsString(r.Convenzione);
-    f.siglaConv.setAsString(r.SIGLACONV);
-    f.impConv.setAsCurrency(r.IMP_CONV);
-    f.fatto.setAsString(r.Fatto);
-    f.fatturare.setAsInteger(r.Fatturare);
-    f.studi.setAsString(r.STUDISETT);
-    f.conto.setAsString(r.CONTO);
-    f.cartella.setAsInteger(r.Cartella);
-    f.idFatt.setAsInteger(int(r.IdFatt));
-    f.idPag.setAsInteger(int(r.IdPag));
-    t->post();
+    std::vector<QVariant> v(static_cast<size_t>(width));
+    auto put = [&v](const ds::Field& c, QVariant x) { v[size_t(c.index())] = std::move(x); };
+    put(f.dente, r.Dente);
+    put(f.terapia, r.Terapia);
+    put(f.descr, r.Descrizione);
+    put(f.prezzo, QVariant::fromValue(r.Prezzo));
+    put(f.prezzoSc, QVariant::fromValue(r.PrezzoSC));
+    put(f.idTer, r.IDTer);
+    if (r.Progressivo != 0) put(f.prog, r.Progressivo);
+    put(f.tipo, r.Tipo);
+    put(f.dottore, r.Dottore);
+    put(f.conv, r.Convenzione);
+    put(f.siglaConv, r.SIGLACONV);
+    put(f.impConv, QVariant::fromValue(r.IMP_CONV));
+    put(f.fatto, r.Fatto);
+    put(f.fatturare, r.Fatturare);
+    put(f.studi, r.STUDISETT);
+    put(f.conto, r.CONTO);
+    put(f.cartella, r.Cartella);
+    put(f.idFatt, int(r.IdFatt));
+    put(f.idPag, int(r.IdPag));
+    values.push_back(std::move(v));
   }
+  t->appendRows(std::move(values));
+  if (!rows.isEmpty()) t->last();  // where appending row by row left it
 }
 
 struct LineFields {

@@ -253,7 +253,10 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxGrid1DBTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
   cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
   cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(true);
-  cxGrid1DBTableView1->setSortingEnabled(true);  // each header click alternates the direction
+  // Unsorted until a header click (each click alternates the direction): the lines
+  // keep the order they are composed and printed in, and a refill is not sorted again.
+  cxGrid1DBTableView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  cxGrid1DBTableView1->setSortingEnabled(true);
   followCurrent(cxGrid1DBTableView1, m_linesModel, LinesProxy);
   ActionExportExcel = new QAction(QStringLiteral("Export to Excel"), cxGrid1DBTableView1);
   ActionExportExcel->setObjectName(QStringLiteral("ActionExportExcel"));

@@ -32,6 +32,14 @@ namespace {
 
 using Guard = QScopedValueRollback<bool>;
 
+// Grids and editors hear of a refilled table (or header) once, at the end, not
+// row by row or field by field.
+struct Quiet {
+  ds::DataSet* d;
+  explicit Quiet(ds::DataSet* x) : d(x) { d->disableControls(); }
+  ~Quiet() { d->enableControls(); }
+};
+
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
 }  // namespace
@@ -51,6 +59,7 @@ bool TRegPrevDlg::convManuale() const { return header("PREZZO_CONV_MANUALE").tri
 void TRegPrevDlg::CaricaDatiPreventivo() {
   Guard g(isAuto, true);
   ds::MemDataSet* h = MemTablePrevGen;
+  Quiet quiet(h);  // the header grid's editors shown once, not at each of the fields below
   if (!h->active()) {
     h->open();
     h->append();
@@ -143,7 +152,10 @@ void TRegPrevDlg::CreaElenco() {
   Guard g(isAuto, true);
   QList<TChartRow> chart;
   db::Query q(dmshared::IBCart(*dm)->database(), dmshared::IBCart(*dm)->transaction());
-  q.setSQL(QStringLiteral("select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
+  // The columns read below, not every column of the chart row.
+  q.setSQL(QStringLiteral("select AUTOID, DATA, STATO, DENTE, TERAPIA, DESCRIZIONE, TIPO, DOTTORE, CONVENZIONE, "
+                          "SIGLACONV, NOTE, TEMPO, FATTO, PREZZO, PREZZOSC, PREZZO_CONV, PROGRESSIVO, IDPAG, VIEWID "
+                          "from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
                           ":NUMERO_CARTELLA order by  autoid,progressivo"));
   q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"));
   q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
@@ -202,13 +214,6 @@ void TRegPrevDlg::CreaElenco() {
 }
 
 namespace {
-
-// Grids hear of a refilled table once, at the end, not row by row.
-struct Quiet {
-  ds::DataSet* d;
-  explicit Quiet(ds::DataSet* x) : d(x) { d->disableControls(); }
-  ~Quiet() { d->enableControls(); }
-};
 
 // A table's rows built by position, each field's place looked up once per fill, and
 // added in one bulk append: the tables' post handlers do nothing while the editor

@@ -139,6 +139,47 @@ void MemDataSet::refresh() {
 
 QVariant MemDataSet::sourceValue(int row, int fieldIndex) const { return m_rows[row][fieldIndex]; }
 
+// A stored value of its field's own type, read by the typed getters without a copy
+// of the QVariant and its conversion: text, whole numbers and amounts; the rest
+// (and a value of another type) takes the QVariant path, which gives the same results.
+db::DirectValue MemDataSet::sourceDirect(int row, int fieldIndex) const {
+  const QVariant& v = m_rows[size_t(row)][size_t(fieldIndex)];
+  db::DirectValue d;
+  if (isNullValue(v)) {
+    d.kind = db::DirectValue::Null;
+    return d;
+  }
+  switch (field(fieldIndex).dataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+      if (v.metaType() == QMetaType::fromType<QString>()) {
+        d.kind = db::DirectValue::Text;
+        d.text = *static_cast<const QString*>(v.constData());
+      }
+      break;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Int64:
+      if (v.metaType() == QMetaType::fromType<int>()) {
+        d.kind = db::DirectValue::Integer;
+        d.number = *static_cast<const int*>(v.constData());
+      } else if (v.metaType() == QMetaType::fromType<qlonglong>()) {
+        d.kind = db::DirectValue::Integer;
+        d.number = *static_cast<const qlonglong*>(v.constData());
+      }
+      break;
+    case FieldType::Currency:
+      if (v.metaType() == QMetaType::fromType<Currency>()) {
+        d.kind = db::DirectValue::Money;
+        d.number = static_cast<const Currency*>(v.constData())->raw();
+      }
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
 // The row's values are taken, not copied: post hands over a copy of its buffer that it
 // does not read again (one allocation a post less, in a table of 100,000s of rows).
 int MemDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values, const std::vector<QVariant>&) {

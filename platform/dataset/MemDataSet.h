@@ -38,6 +38,7 @@ protected:
   void doClose() override {}
   int sourceCount() const override { return int(m_rows.size()); }
   QVariant sourceValue(int row, int fieldIndex) const override;
+  db::DirectValue sourceDirect(int row, int fieldIndex) const override;
   int writeRow(bool inserting, int row, std::vector<QVariant>& values,
                const std::vector<QVariant>& oldValues) override;
   void deleteRow(int row) override;

@@ -1133,6 +1133,12 @@ QStringList Query::paramNames() const {
 
 void Query::bind(const QString& name, const QVariant& value) {
   d->parse();
+  // A statement run in a loop binds the same names again: a name spelt as its key
+  // (upper case, no spaces) and bound before is replaced without being normalised.
+  if (const auto it = d->binds.find(name); it != d->binds.end()) {
+    *it = value;
+    return;
+  }
   const QString key = name.trimmed().toUpper();
   if (!d->names.contains(key)) throw Error(QString("Parametro sconosciuto: %1").arg(name));
   d->binds.insert(key, value);

@@ -120,9 +120,11 @@ void PropertyGrid::addCategory(const QString& name, const QString& caption, cons
   QFont f = item->font(kCaptionColumn);
   f.setBold(true);
   item->setFont(kCaptionColumn, f);
-  item->setFirstColumnSpanned(true);
   item->setFlags(Qt::ItemIsEnabled);
+  // Expanded while the tree's layout is still pending (only noted), then spanned:
+  // spanning lays the tree out, so the other way round laid it out twice.
   item->setExpanded(true);
+  item->setFirstColumnSpanned(true);
   m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, false, QString(), false});
 }
 

@@ -498,6 +498,52 @@ TEST(lmdataset_MemDataSet, AppendRowsTakesTypedValuesAndChecksSmallNumbers) {
   EXPECT_EQ(t.recordCount(), 2);
 }
 
+// The typed getters read a stored row straight from its values; each answers as the
+// QVariant route does, nulls and values of every type alike, in browse and in edit.
+TEST(lmdataset_MemDataSet, TypedGettersOfStoredRowsMatchTheirValues) {
+  MemDataSet t;
+  const FieldType types[] = {FieldType::String,  FieldType::SmallInt, FieldType::Integer, FieldType::Int64,
+                             FieldType::Currency, FieldType::Date,     FieldType::Boolean, FieldType::Float};
+  for (size_t i = 0; i < std::size(types); ++i) t.addField(QString("F%1").arg(i), types[i], 20);
+  t.open();
+  t.appendRows({{" 7 ", 3, -12, qlonglong(1) << 40, QVariant::fromValue(Currency::fromRaw(-12345)), QDate(2024, 2, 29),
+                 true, 2.5},
+                {QString(""), 0, 0, 0, QVariant::fromValue(Currency()), QVariant(), false, 0.0},
+                {}});
+  for (int row = 1; row <= 3; ++row) {
+    for (bool editing : {false, true}) {
+      t.setRecNo(row);
+      if (editing) t.edit();
+      for (int i = 0; i < t.fieldCount(); ++i) {
+        const Field& f = t.field(i);
+        const QVariant v = f.value();
+        const QString at = QString("row %1 field %2%3").arg(row).arg(i).arg(editing ? " in edit" : "");
+        EXPECT_EQ(f.isNull(), v.isNull()) << at.toStdString();
+        if (v.isNull()) {
+          EXPECT_EQ(f.asString(), QString()) << at.toStdString();
+          EXPECT_EQ(f.asInt64(), 0) << at.toStdString();
+          EXPECT_EQ(f.asCurrency(), Currency()) << at.toStdString();
+          continue;
+        }
+        if (types[i] == FieldType::String) EXPECT_EQ(f.asString(), v.toString()) << at.toStdString();
+        if (types[i] == FieldType::SmallInt || types[i] == FieldType::Integer || types[i] == FieldType::Int64) {
+          EXPECT_EQ(f.asInt64(), v.toLongLong()) << at.toStdString();
+          EXPECT_EQ(f.asString(), v.toString()) << at.toStdString();
+          EXPECT_EQ(f.asCurrency(), Currency::fromInt(v.toLongLong())) << at.toStdString();
+        }
+        if (types[i] == FieldType::Currency) {
+          EXPECT_EQ(f.asCurrency(), v.value<Currency>()) << at.toStdString();
+          EXPECT_EQ(f.asInt64(), qRound64(v.value<Currency>().toDouble())) << at.toStdString();
+        }
+      }
+      if (editing) t.cancel();
+    }
+  }
+  // Text that is a number still reads as one, through the conversion.
+  t.first();
+  EXPECT_EQ(t.field(0).asInteger(), 7);
+}
+
 // A sorted table keeps its order under every filter, also after rows were edited (a new key
 // place), added and deleted between two filters: each view is the table's order, filtered.
 TEST(lmdataset_MemDataSet, FilteredSortedTableKeepsItsOrderAcrossChanges) {
