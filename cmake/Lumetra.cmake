@@ -733,11 +733,19 @@ endfunction()
 #   tests/*_test.cpp -> the tests TARGET_<file>, in the folder's test program (lm_test)
 #   bench/*.cpp      -> the folder's benchmark program (lm_benchmark)
 #   fuzz/*.cpp       -> one libFuzzer target each (LM_FUZZ=ON); it links TARGET, or
-#                       instead FUZZSOURCES (files of this folder, compiled once into an
-#                       object library TARGET_fuzzsources that every fuzz target of the
-#                       folder links) and FUZZLIBS when the parser needs far less than the
-#                       whole library. FUZZOWN names fuzz targets the folder declares itself
-#                       (lm_fuzz with sources and libraries of their own).
+#                       instead TARGET_fuzzsources and FUZZLIBS (below). FUZZOWN names
+#                       fuzz targets the folder declares itself (lm_fuzz with sources
+#                       and libraries of their own).
+# FUZZSOURCES: the files of this folder a reader under fuzzing reaches (the reader
+# and what it calls), compiled only in the fuzz build into the static library
+# TARGET_fuzzsources, with TARGET's own definitions and include folders, linking
+# FUZZLIBS. A fuzz target of this folder or of another one links it in place of
+# the whole library: a library that is mostly windows, reports or network costs
+# the fuzz build its whole compile for the few files a reader needs. Static, so
+# that a fuzz target takes only the files it calls and a library of the kind may
+# name another in its FUZZLIBS. FUZZLIBS name whole libraries only where the
+# reader needs most of them (text, settings, database, datasets), and never a
+# library that links one whose files it also takes (two copies of a file).
 # Every test program links lmtestsupport (its main() makes a QApplication on the
 # offscreen platform; temporary folders, cached database fixtures).
 function(lm_folder target)
@@ -766,24 +774,29 @@ function(lm_folder target)
     get_filename_component(n ${b} NAME_WE)
     lm_benchmark(${n} SOURCES ${b} LIBS ${testlibs})
   endforeach()
-  file(GLOB fuzzes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
-  foreach(n IN LISTS A_FUZZOWN)
-    list(REMOVE_ITEM fuzzes ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${n}.cpp)
-  endforeach()
-  if(NOT LM_FUZZ OR NOT fuzzes)
+  if(NOT LM_FUZZ)
     return()
   endif()
   set(fuzzlibs ${target})
   if(A_FUZZSOURCES)
     list(TRANSFORM A_FUZZSOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE fuzzsrcs)
-    add_library(${target}_fuzzsources OBJECT ${fuzzsrcs})
+    add_library(${target}_fuzzsources STATIC ${fuzzsrcs})
     target_link_libraries(${target}_fuzzsources PUBLIC ${A_FUZZLIBS})
-    target_include_directories(${target}_fuzzsources PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    # The library's headers read what they read in the library: its include folders.
+    target_include_directories(${target}_fuzzsources PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+      $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target}_fuzzsources PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    # Built only for the fuzz targets that link it.
+    set_target_properties(${target}_fuzzsources PROPERTIES EXCLUDE_FROM_ALL ON)
     lm_automoc_if_needed(${target}_fuzzsources ${fuzzsrcs})
     set(fuzzlibs ${target}_fuzzsources)
   elseif(A_FUZZLIBS)
     set(fuzzlibs ${A_FUZZLIBS})
   endif()
+  file(GLOB fuzzes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(n IN LISTS A_FUZZOWN)
+    list(REMOVE_ITEM fuzzes ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${n}.cpp)
+  endforeach()
   foreach(f IN LISTS fuzzes)
     get_filename_component(n ${f} NAME_WE)
     lm_fuzz(${n} SOURCES ${f} LIBS ${fuzzlibs})
