@@ -72,6 +72,10 @@ function(lm_unity target)
 endfunction()
 
 # At the end of a folder: batches of the sources that belong to only one target.
+# A library's generated meta-object code (AUTOMOC's mocs_compilation.cpp, the moc
+# output of all its headers) is compiled in its last batch rather than alone: on
+# its own it read the Qt headers and the classes' headers once more for each of
+# some 45 libraries.
 function(lm_unity_folder)
   get_property(targets DIRECTORY PROPERTY LM_UNITY_TARGETS)
   lm_unity_shared(shared)
@@ -80,7 +84,20 @@ function(lm_unity_folder)
     if(shared)
       list(REMOVE_ITEM srcs ${shared})
     endif()
-    lm_unity_batches(${t} ${LM_UNITY_BATCH} ${srcs})
+    list(LENGTH srcs n)
+    if(n LESS 2)
+      continue()
+    endif()
+    lm_automoc_prune(${t})
+    get_target_property(moc ${t} AUTOMOC)
+    set(mode "")
+    if(moc)
+      get_target_property(dir ${t} BINARY_DIR)
+      set(mocs ${dir}/${t}_autogen/mocs_compilation.cpp)
+      set(mode --moc=${mocs})
+      set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
+    lm_unity_write(${t} ${LM_UNITY_BATCH} "${mode}" ${srcs})
   endforeach()
 endfunction()
 
@@ -157,6 +174,14 @@ function(lm_bench_batches target size)
 endfunction()
 
 function(lm_unity_write target size mode)
+  lm_unity_files(${target} ${size} "${mode}" batches ${ARGN})
+  target_sources(${target} PRIVATE ${batches})
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
+# The batch files of TARGET (lm_unity.py) in OUT: SKIP_AUTOGEN, and compiled as
+# batches are.
+function(lm_unity_files target size mode out)
   set(srcs ${ARGN})
   lm_python(python)
   set(namespaces ${CMAKE_BINARY_DIR}/lm_unity_namespaces.txt)
@@ -174,12 +199,11 @@ function(lm_unity_write target size mode)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "unity batches of ${target}: ${result}")
   endif()
-  target_sources(${target} PRIVATE ${batches})
   # GCC takes a type of a source's anonymous namespace used by a class of that
   # source, once included, for one a header would leak (-Wsubobject-linkage).
   set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
 # The Python interpreter itself, not a launcher in front of it (a pyenv shim costs
@@ -213,8 +237,9 @@ endfunction()
 # looked at are those moc itself reads: the listed files and a header of the same
 # name beside a source. A source that does not exist yet (generated) keeps it.
 function(lm_automoc_if_needed target)
+  get_target_property(base_dir ${target} SOURCE_DIR)
   foreach(src IN LISTS ARGN)
-    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${base_dir})
     if(NOT EXISTS ${abs})
       return()
     endif()
@@ -230,6 +255,37 @@ function(lm_automoc_if_needed target)
     endforeach()
   endforeach()
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# The same for a target once all its sources are known (a library, a module, a
+# helper program): of some 90 code generation passes of a build about half found
+# nothing, and each still compiled an empty object with the common Qt headers.
+function(lm_automoc_prune target)
+  get_target_property(moc ${target} AUTOMOC)
+  if(NOT moc)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  if(NOT srcs)
+    return()
+  endif()
+  lm_automoc_if_needed(${target} ${srcs})
+endfunction()
+
+# lm_automoc_prune for every target of the folder DIR and those below it (called
+# once, at the end of the top CMakeLists.txt).
+function(lm_automoc_prune_tree dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      lm_automoc_prune(${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    lm_automoc_prune_tree(${d})
+  endforeach()
 endfunction()
 
 # lm_test(NAME SOURCES ... LIBS ... LABELS ... [PROGRAM P]): the GoogleTest cases of
@@ -702,12 +758,53 @@ function(lm_fuzz name)
   if(NOT LM_FUZZ)
     return()
   endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name})
+  lm_fuzz_sources(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_compile_definitions(${name} PRIVATE LM_FUZZ_TARGET)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  lm_automoc_if_needed(${name} ${A_SOURCES})
+endfunction()
+
+# The sources of fuzz target or fuzz library TARGET, in unity batches as a library's
+# (with LM_UNITY): 10 reader files of a folder alone took 150 CPU-s of a cold fuzz
+# build. The batches include the files, which the target does not list: they are
+# also the sources of a library of their folder, which batches them itself. The
+# headers beside them are listed instead, for the code generator; its output is
+# compiled in the last batch. A file that includes its own generated code keeps
+# the target to its plain sources.
+function(lm_fuzz_sources target)
+  set(srcs)
+  set(hdrs)
+  foreach(s IN LISTS ARGN)
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND srcs ${abs})
+    string(REGEX REPLACE "\\.[^./]+$" ".h" h ${abs})
+    if(EXISTS ${h})
+      list(APPEND hdrs ${h})
+    endif()
+    file(STRINGS ${abs} own_moc REGEX "#include +[\"<][^\">]*(\\.moc|moc_[^\">]*)[\">]")
+    if(own_moc)
+      set(plain ON)
+    endif()
+  endforeach()
+  list(LENGTH srcs n)
+  if(NOT LM_UNITY OR plain OR n LESS 2)
+    target_sources(${target} PRIVATE ${srcs})
+    lm_automoc_if_needed(${target} ${srcs})
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${hdrs})
+  lm_automoc_if_needed(${target} ${srcs})
+  get_target_property(moc ${target} AUTOMOC)
+  set(mode "")
+  if(moc)
+    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    set(mode --moc=${mocs})
+    set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+  lm_unity_files(${target} ${LM_UNITY_BATCH} "${mode}" batches ${srcs})
+  target_sources(${target} PRIVATE ${batches})
 endfunction()
 
 # Copies data files (scripts, texts) into the program's folder at build time.
@@ -779,8 +876,8 @@ function(lm_folder target)
   endif()
   set(fuzzlibs ${target})
   if(A_FUZZSOURCES)
-    list(TRANSFORM A_FUZZSOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE fuzzsrcs)
-    add_library(${target}_fuzzsources STATIC ${fuzzsrcs})
+    add_library(${target}_fuzzsources STATIC)
+    lm_fuzz_sources(${target}_fuzzsources ${A_FUZZSOURCES})
     target_link_libraries(${target}_fuzzsources PUBLIC ${A_FUZZLIBS})
     # The library's headers read what they read in the library: its include folders.
     target_include_directories(${target}_fuzzsources PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
@@ -788,7 +885,6 @@ function(lm_folder target)
     target_compile_definitions(${target}_fuzzsources PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     # Built only for the fuzz targets that link it.
     set_target_properties(${target}_fuzzsources PROPERTIES EXCLUDE_FROM_ALL ON)
-    lm_automoc_if_needed(${target}_fuzzsources ${fuzzsrcs})
     set(fuzzlibs ${target}_fuzzsources)
   elseif(A_FUZZLIBS)
     set(fuzzlibs ${A_FUZZLIBS})

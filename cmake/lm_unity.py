@@ -4,6 +4,7 @@
     lm_unity.py OUT_DIR TARGET SIZE NAMESPACES_FILE SOURCE...
     lm_unity.py --namespaces SOURCE_TREE NAMESPACES_FILE
     lm_unity.py --bench OUT_DIR TARGET SIZE NAMESPACES_FILE SOURCE...
+    lm_unity.py --moc=FILE OUT_DIR TARGET SIZE NAMESPACES_FILE SOURCE...
 
 Each batch is a file OUT_DIR/TARGET_N.cpp that includes up to SIZE of the sources
 by a path relative to itself (the same text in every clone, so the compiler cache
@@ -20,6 +21,8 @@ its text changes.
 With --bench the sources are benchmark files of one program (cmake/lm_bench.h):
 each is included under its own name (LM_BENCH_PROGRAM) with its main() renamed,
 and a lone source gets a batch too.
+With --moc=FILE the last batch also includes FILE, the target's generated meta-object
+code (its mocs_compilation.cpp), which then needs no translation unit of its own.
 Prints the batch files, separated by ';'.
 """
 import os
@@ -131,6 +134,10 @@ def main():
     bench = args[0] == "--bench"
     if bench:
         args = args[1:]
+    moc = None
+    if args[0].startswith("--moc="):
+        moc = args[0][len("--moc="):]
+        args = args[1:]
     out_dir, target, size = args[0], args[1], int(args[2])
     with open(args[3], encoding="utf-8") as f:
         namespaces = set(f.read().split())
@@ -165,6 +172,8 @@ def main():
                 include = ('#define LM_BENCH_PROGRAM "%s"\n#define main lm_bench_main_%s\n%s#undef main\n'
                            'LM_BENCH_MAIN(%s)\n#undef LM_BENCH_PROGRAM\n') % (name, name, include, name)
             text += include
+        if moc and i == len(batches) - 1:
+            text += '#include "%s"\n' % os.path.relpath(moc, out_dir).replace(os.sep, "/")
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
