@@ -13,6 +13,7 @@
 
 #include "ConfigFirstStart.h"
 #include "ConfigFixtures.h"
+#include "InciDatabase.h"
 #include "StockFixtures.h"
 #include "TestSupport.h"
 #include "dbNameUtils.h"
@@ -99,8 +100,18 @@ TEST(ConfigFirstStart, CreatesConfigurationAndPatientFile) {
   }
   EXPECT_FALSE(QFileInfo::exists(folder.dir.file("config.ini")));
 
-  // A second start finds the database and leaves it alone.
+  // A second start finds the database and leaves it alone; it makes the ingredient
+  // database beside it where that is missing (its script is now in the folder).
+  const QString inci = QFileInfo(r.configPath).absoluteDir().filePath("inci.gdb");
+  EXPECT_FALSE(QFileInfo::exists(inci));
+  for (const QString& n : InciDatabaseScripts()) QFile::copy(QDir(folder.real).filePath(n), folder.dir.file(n));
   EXPECT_FALSE(EnsureConfigDatabase().created);
+  ASSERT_TRUE(QFileInfo::exists(inci));
+  {
+    cfgtest::Conn i(inci);
+    EXPECT_TRUE(i.db.tableExists("INCI"));
+  }
+  EXPECT_FALSE(EnsureInciDatabase(r.configPath));
 }
 
 TEST(ConfigFirstStart, AServerInConfigIniIsNeverCreatedLocally) {

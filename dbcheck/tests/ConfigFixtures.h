@@ -4,6 +4,8 @@
 // once per run; plus a dump of metadata and rows to compare two databases.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 
@@ -12,6 +14,7 @@
 #include "DbFixtures.h"
 #include "FbDatabase.h"
 #include "Folders.h"
+#include "InciDatabase.h"
 #include "KeptConnection.h"
 
 namespace cfgtest {
@@ -44,6 +47,33 @@ inline QString oldDatabase(int version) {
         dbcheck::UpgradeConfigDatabase(db, nullptr, QString(), o);
       },
       1, 4096);
+}
+
+// The ingredient database the start-up makes beside a local configuration
+// database where it is missing (dbcheck::EnsureInciDatabase: a new file and its
+// script, about a second of engine work), made once per run by that same call.
+inline QString inciDatabase() {
+  const QDir bin(settings::programFolder());
+  QStringList files;
+  for (const QString& n : dbcheck::InciDatabaseScripts()) files << bin.filePath(n);
+  files << bin.filePath("liblmdbcheck.so");
+  return lmtest::cachedDatabase("inci", lmtest::filesFingerprint(files), [](const QString& path) {
+    QTemporaryDir dir(QFileInfo(path).absolutePath() + "/inci-XXXXXX");
+    if (!dir.isValid() || !dbcheck::EnsureInciDatabase(dir.filePath("CONFIG.GDB")) ||
+        !QFile::rename(dir.filePath("inci.gdb"), path))
+      throw db::Error(QString("Database degli ingredienti non preparato: %1").arg(path));
+  });
+}
+
+// Puts a copy of inciDatabase() beside the configuration database at configPath,
+// as a program started there before would have left it: a test whose program
+// starts on that folder then spends no second making it. Tests of the making
+// itself leave the folder without it.
+inline void placeInciBeside(const QString& configPath) {
+  const QString inci = QFileInfo(configPath).absoluteDir().filePath("inci.gdb");
+  if (QFileInfo::exists(inci)) return;
+  if (!QFile::copy(inciDatabase(), inci)) throw db::Error(QString("Impossibile copiare %1").arg(inci));
+  QFile::setPermissions(inci, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // The rows of a query, cells joined by '|' ("<null>" for a null).

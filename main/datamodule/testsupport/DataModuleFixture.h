@@ -61,11 +61,13 @@ protected:
   // (closed at the end and when a fixture is installed). Not for tests of the invoice
   // numbering, whose gap rule sees every other attachment: those open their own.
   cfgtest::KeptConfig configDb{[this] { return configPath(); }};
-  // A copy of a configuration database fixture as this folder's CONFIG.GDB.
+  // A copy of a configuration database fixture as this folder's CONFIG.GDB, with the
+  // ingredient database a start-up makes beside it (cfgtest::placeInciBeside).
   void installConfig(const QString& fixture) {
     configDb.close();
     ASSERT_TRUE(QFile::copy(fixture, configPath()));
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+    cfgtest::placeInciBeside(configPath());
   }
   // Table DB of this folder's configuration database lists these local files
   // for view "0", in order.
