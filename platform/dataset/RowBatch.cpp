@@ -126,7 +126,7 @@ void RowBatch::write() {
     if (!failure) failure = std::current_exception();
   }
   try {
-    if (m_keepValues && !returning) {
+    if (m_keepValues && !returning && !failure) {
       std::vector<std::pair<int, std::vector<std::pair<int, QVariant>>>> kept;
       kept.reserve(size_t(m_written));
       for (int i = 0; i < m_written; ++i) kept.emplace_back(rows[size_t(i)].pos, rows[size_t(i)].values);

@@ -13,10 +13,11 @@
 // those after it as they were. What was written is committed once (commit
 // retaining) when the dataset commits its posts, also when a row failed; the
 // dataset is then read again once, and the failure thrown (another workstation's
-// row as ds::WriteConflict, like a post). With setKeepValues(true) the rows written
-// keep the values given instead (SqlDataSet::keepWritten), with no re-read: for
-// statements the file changes nothing else of the row by, where reading every row
-// again would cost more than the writes.
+// row as ds::WriteConflict, like a post). With setKeepValues(true) a batch written
+// whole leaves its rows with the values given instead (SqlDataSet::keepWritten), with
+// no re-read: for statements the file changes nothing else of the row by, where
+// reading every row again would cost more than the writes (a failed batch still
+// reads the rows again, to show what is stored).
 //
 // No before/after-post handler or field change handler runs: the caller applies
 // its own rules to the values it gives.
