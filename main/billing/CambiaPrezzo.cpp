@@ -437,8 +437,14 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
   // (tag -100 keeps the after-post handler's commit out).
   c->setTag(-100);
   c->setCommitOnPost(false);
+  // The rows keep the prices written (no trigger of the chart rows changes a row for
+  // its price): no read-back of the folder's rows after each batch. The views (the
+  // treatment tree, the grids) are told once, at the end, not at every batch and post.
+  c->disableControls();
+  auto tell = qScopeGuard([c] { c->enableControls(); });
   QString failure;
   ds::RowBatch batch(*c);
+  batch.setKeepValues(true);
   QList<QPair<int, Currency>> queued;  // chart index, price before
   QList<TRiga> rows;
   const auto flush = [&] {
@@ -497,9 +503,11 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
   } catch (const std::exception& e) {
     if (failure.isEmpty()) failure = ds::errorText(e);
   }
-  if (!failure.isEmpty()) ui::error(failure);
   c->first();
   c->setTag(tag);
+  tell.dismiss();
+  c->enableControls();  // told before any message, as the rows stand
+  if (!failure.isEmpty()) ui::error(failure);
   forceReload = true;
   accept();
 }

@@ -41,6 +41,25 @@ struct Fields {
 QString trimmed(const ds::Field& f) { return f.asString().trimmed(); }
 Currency amount(const ds::Field& f) { return f.isNull() ? Currency() : f.asCurrency(); }
 
+// A row of an in-memory table read in place, the cursor left where it is: reading the
+// lines at each total moved the grid's current row once per line. A pending edit is
+// posted first (t->checkBrowseMode()), as a move would.
+struct At {
+  ds::DataSet* t;
+  int pos;
+  QVariant operator()(const ds::Field& f) const { return t->valueAt(pos, f.index()); }
+  bool isNull(const ds::Field& f) const { return (*this)(f).isNull(); }
+  QString text(const ds::Field& f) const { return (*this)(f).toString(); }
+  QString trimmed(const ds::Field& f) const { return text(f).trimmed(); }
+  int integer(const ds::Field& f) const { return (*this)(f).toInt(); }
+  // the fields' own values: a currency field holds Currency
+  Currency amount(const ds::Field& f) const {
+    const QVariant v = (*this)(f);
+    if (v.isNull()) return Currency();
+    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency::fromDouble(v.toDouble());
+  }
+};
+
 // A table filled by the program: calculated fields computed once per row, at its
 // post (not at each field written), and the views told once at the end.
 class Filling {
@@ -80,28 +99,31 @@ QList<TListRow> TRegFatDlg::ListRows() const {
   QList<TListRow> out;
   ds::MemDataSet* t = kbmMemTableList;
   out.reserve(t->recordCount());
+  if (!t->active()) return out;
   const ListFields f(Fields{t});
-  for (t->first(); !t->eof(); t->next()) {
+  t->checkBrowseMode();
+  for (int pos = 0, n = t->recordCount(); pos < n; ++pos) {
+    const At at{t, pos};
     TListRow r;
-    r.Dente = trimmed(f.dente);
-    r.Terapia = trimmed(f.terapia);
-    r.Descrizione = trimmed(f.descr);
-    r.Prezzo = amount(f.prezzo);
-    r.PrezzoSC = amount(f.prezzoSc);
-    r.IDTer = f.idTer.asInteger();
-    r.Progressivo = f.prog.asInteger();
-    r.Tipo = trimmed(f.tipo);
-    r.Dottore = trimmed(f.dottore);
-    r.Convenzione = trimmed(f.conv);
-    r.SIGLACONV = trimmed(f.siglaConv);
-    r.IMP_CONV = amount(f.impConv);
-    r.Fatto = trimmed(f.fatto);
-    r.Fatturare = f.fatturare.asInteger();
-    r.STUDISETT = trimmed(f.studi);
-    r.CONTO = trimmed(f.conto);
-    r.Cartella = f.cartella.asInteger();
-    r.IdFatt = f.idFatt.asInteger();
-    r.IdPag = f.idPag.asInteger();
+    r.Dente = at.trimmed(f.dente);
+    r.Terapia = at.trimmed(f.terapia);
+    r.Descrizione = at.trimmed(f.descr);
+    r.Prezzo = at.amount(f.prezzo);
+    r.PrezzoSC = at.amount(f.prezzoSc);
+    r.IDTer = at.integer(f.idTer);
+    r.Progressivo = at.integer(f.prog);
+    r.Tipo = at.trimmed(f.tipo);
+    r.Dottore = at.trimmed(f.dottore);
+    r.Convenzione = at.trimmed(f.conv);
+    r.SIGLACONV = at.trimmed(f.siglaConv);
+    r.IMP_CONV = at.amount(f.impConv);
+    r.Fatto = at.trimmed(f.fatto);
+    r.Fatturare = at.integer(f.fatturare);
+    r.STUDISETT = at.trimmed(f.studi);
+    r.CONTO = at.trimmed(f.conto);
+    r.Cartella = at.integer(f.cartella);
+    r.IdFatt = at.integer(f.idFatt);
+    r.IdPag = at.integer(f.idPag);
     out << r;
   }
   return out;
@@ -112,14 +134,17 @@ QList<TListRow> TRegFatDlg::ListRows() const {
 static QList<TListRow> paymentRows(ds::MemDataSet* t) {
   QList<TListRow> out;
   out.reserve(t->recordCount());
+  if (!t->active()) return out;
   const Fields f{t};
   ds::Field &prezzo = f["Prezzo"], &prezzoSc = f["PrezzoSC"], &fatturare = f["Fatturare"], &idPag = f["IdPag"];
-  for (t->first(); !t->eof(); t->next()) {
+  t->checkBrowseMode();
+  for (int pos = 0, n = t->recordCount(); pos < n; ++pos) {
+    const At at{t, pos};
     TListRow r;
-    r.Prezzo = amount(prezzo);
-    r.PrezzoSC = amount(prezzoSc);
-    r.Fatturare = fatturare.asInteger();
-    r.IdPag = idPag.asInteger();
+    r.Prezzo = at.amount(prezzo);
+    r.PrezzoSC = at.amount(prezzoSc);
+    r.Fatturare = at.integer(fatturare);
+    r.IdPag = at.integer(idPag);
     out << r;
   }
   return out;
@@ -177,23 +202,26 @@ QList<TLine> TRegFatDlg::Lines() const {
   QList<TLine> out;
   ds::MemDataSet* t = kbmMemTable1;
   out.reserve(t->recordCount());
+  if (!t->active()) return out;
   const LineFields f(Fields{t});
-  for (t->first(); !t->eof(); t->next()) {
+  t->checkBrowseMode();
+  for (int pos = 0, n = t->recordCount(); pos < n; ++pos) {
+    const At at{t, pos};
     TLine l;
-    if (!f.q.isNull()) l.Q = f.q.asInteger();
-    l.Terapia = trimmed(f.terapia);
-    l.Descrizione = f.descr.asString();
-    if (!f.prezzo.isNull()) l.Prezzo = f.prezzo.asCurrency();
-    l.PrInternal = amount(f.prInternal);
-    l.Manual = f.manual.asInteger();
-    l.IDTer = f.idTer.asInteger();
-    l.Progressivo = f.prog.asInteger();
-    l.DOTTORE = trimmed(f.dottore);
-    l.SIGLACONV = trimmed(f.siglaConv);
-    l.Convenzione = trimmed(f.conv);
-    l.STUDISETT = trimmed(f.studi);
-    l.CONTO = trimmed(f.conto);
-    l.prezzo_conv = amount(f.prezzoConv);
+    if (!at.isNull(f.q)) l.Q = at.integer(f.q);
+    l.Terapia = at.trimmed(f.terapia);
+    l.Descrizione = at.text(f.descr);
+    if (!at.isNull(f.prezzo)) l.Prezzo = at.amount(f.prezzo);
+    l.PrInternal = at.amount(f.prInternal);
+    l.Manual = at.integer(f.manual);
+    l.IDTer = at.integer(f.idTer);
+    l.Progressivo = at.integer(f.prog);
+    l.DOTTORE = at.trimmed(f.dottore);
+    l.SIGLACONV = at.trimmed(f.siglaConv);
+    l.Convenzione = at.trimmed(f.conv);
+    l.STUDISETT = at.trimmed(f.studi);
+    l.CONTO = at.trimmed(f.conto);
+    l.prezzo_conv = at.amount(f.prezzoConv);
     out << l;
   }
   return out;

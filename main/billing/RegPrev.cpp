@@ -309,9 +309,10 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   dl->addWidget(CheckBoxDoppio);
   dl->addStretch();
   cxPageControl1->addTab(dbl, QStringLiteral("Doppio sconto paziente/ente"));
-  auto* analisi = new QWidget;
-  creaAnalisi(analisi);
-  cxPageControl1->addTab(analisi, QStringLiteral("Analisi economica"));
+  // "Analisi economica": its controls are made when the page is first entered.
+  m_analisi = std::make_unique<preventivo::TAnalisi>();
+  m_analisiTab = new QWidget;
+  cxPageControl1->addTab(m_analisiTab, QStringLiteral("Analisi economica"));
 
   // --- bottom bar
   auto* bar = new QHBoxLayout;

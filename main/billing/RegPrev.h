@@ -169,14 +169,20 @@ public:
   // described by its code.
   QList<TListedDocRecord> DocumentiPrestazioni();
   // --- "Analisi economica" (RegPrevAnalisi.cpp)
-  ds::MemDataSet* kbmMemTableCosti;       // the analysis record, while valid
-  ds::MemDataSet* kbmMemTableCostiPrest;  // the per-treatment costs ("+")
-  QComboBox* CBCostiSostenuti;
-  QSlider *TrackBarSconto, *TrackBarMargine;
-  QPushButton *ButtonAzzeraSconto, *ButtonMemorizzaAnalisi, *ButtonResetAnalisi, *ButtonCosti;
-  QTableView* cxGridCosti;
-  QLabel* LabelCostiSostenuti;
-  QChartView* ChartAnalisi;
+  // The page's tables and controls, made when the page is first entered or asked for
+  // (AnalisiPage()); until then the analysis is only marked to be computed again.
+  struct TAnalisiPage {
+    ds::MemDataSet* kbmMemTableCosti;       // the analysis record, while valid
+    ds::MemDataSet* kbmMemTableCostiPrest;  // the per-treatment costs ("+")
+    QComboBox* CBCostiSostenuti;
+    QSlider *TrackBarSconto, *TrackBarMargine;
+    QPushButton *ButtonAzzeraSconto, *ButtonMemorizzaAnalisi, *ButtonResetAnalisi, *ButtonCosti;
+    QTableView* cxGridCosti;
+    QLabel* LabelCostiSostenuti;
+    QChartView* ChartAnalisi;
+  };
+  TAnalisiPage& AnalisiPage();
+  bool AnalisiPageBuilt() const { return m_analisiPage != nullptr; }
   const preventivo::TAnalisi& Analisi() const { return *m_analisi; }
   void CalcolaAnalisi();   // only while the record is closed
   void ChiudiAnalisi();    // the next visit recomputes
@@ -241,7 +247,9 @@ private:
   bool m_analisiValid = false;
   QMap<QString, QLabel*> m_analisiLabels;
   QFormLayout* m_analisiForm = nullptr;
-  void creaAnalisi(QWidget* page);
+  QWidget* m_analisiTab;                        // the page, empty until first entered
+  std::unique_ptr<TAnalisiPage> m_analisiPage;  // its controls, once made
+  void creaAnalisi();
   Currency listinoAnalisi() const;
   void mostraAnalisi(bool discountFollows, bool marginFollows);
   void creaPreventiviMemorizzati(QWidget* page, QBoxLayout* left, QBoxLayout* bar);

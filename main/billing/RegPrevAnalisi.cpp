@@ -2,7 +2,8 @@
 // (kbmMemTableCosti) from the rules of QuoteAnalysis.h, the costs of the price
 // lists and the booked costs through the money gateway (money/QuoteCosts.h), the
 // cost mode, both sliders, "Azzera Sconto", "Memorizza", "Reset", the per-treatment
-// cost grid and the pie chart.
+// cost grid and the pie chart. The page's controls are made when it is first
+// entered (or asked for through AnalisiPage()): most openings never show it.
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -43,21 +44,28 @@ QString eur(Currency c) { return c.toString(2, true); }
 
 }  // namespace
 
-void TRegPrevDlg::creaAnalisi(QWidget* page) {
-  m_analisi = std::make_unique<TAnalisi>();
-  kbmMemTableCosti = new ds::MemDataSet(this);
-  kbmMemTableCosti->setName(QStringLiteral("kbmMemTableCosti"));
+TRegPrevDlg::TAnalisiPage& TRegPrevDlg::AnalisiPage() {
+  if (!m_analisiPage) creaAnalisi();
+  return *m_analisiPage;
+}
+
+void TRegPrevDlg::creaAnalisi() {
+  QWidget* page = m_analisiTab;
+  m_analisiPage = std::make_unique<TAnalisiPage>();
+  TAnalisiPage& pg = *m_analisiPage;
+  pg.kbmMemTableCosti = new ds::MemDataSet(this);
+  pg.kbmMemTableCosti->setName(QStringLiteral("kbmMemTableCosti"));
   for (const char* n : {"PrevScontato", "TotCostoOrario", "CostoLab", "CostoMat", "CostoOp", "CostiSostenuti",
                         "TotCostiVar", "TotSconto", "MDC"})
-    kbmMemTableCosti->addField(QString::fromLatin1(n), FieldType::Currency);
-  kbmMemTableCosti->addField(QStringLiteral("TotTempo"), FieldType::Integer);
-  kbmMemTableCostiPrest = new ds::MemDataSet(this);
-  kbmMemTableCostiPrest->setName(QStringLiteral("kbmMemTableCostiPrest"));
+    pg.kbmMemTableCosti->addField(QString::fromLatin1(n), FieldType::Currency);
+  pg.kbmMemTableCosti->addField(QStringLiteral("TotTempo"), FieldType::Integer);
+  pg.kbmMemTableCostiPrest = new ds::MemDataSet(this);
+  pg.kbmMemTableCostiPrest->setName(QStringLiteral("kbmMemTableCostiPrest"));
   for (const char* n : {"Dente", "Terapia", "Descrizione"})
-    kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::String, 200);
-  kbmMemTableCostiPrest->addField(QStringLiteral("Tempo"), FieldType::Integer);
+    pg.kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::String, 200);
+  pg.kbmMemTableCostiPrest->addField(QStringLiteral("Tempo"), FieldType::Integer);
   for (const char* n : {"costoorario", "costolab", "costomat", "costoop"})
-    kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::Currency);
+    pg.kbmMemTableCostiPrest->addField(QString::fromLatin1(n), FieldType::Currency);
 
   auto* l = new QHBoxLayout(page);
   auto* left = new QVBoxLayout;
@@ -79,7 +87,7 @@ void TRegPrevDlg::creaAnalisi(QWidget* page) {
   value("LabelCostoLab", "Lab.");
   value("LabelCostoMat", "Mat.");
   value("LabelCostoOp", "Op.");
-  LabelCostiSostenuti = value("LabelCostiSostenuti", "Costi sostenuti");
+  pg.LabelCostiSostenuti = value("LabelCostiSostenuti", "Costi sostenuti");
   value("LabelTotCostiVar", "Costi Variabili");
   value("LabelTotaleCosti", "Tot. Costi");
   value("LabelMDC", "M.d.C.");
@@ -87,11 +95,11 @@ void TRegPrevDlg::creaAnalisi(QWidget* page) {
   value("LabelPercCostoFisso", "% Costi Fissi");
   value("LabelPercCostiVar", "% Costi Variabili");
   value("LabelPercMargine", "% Utile");
-  CBCostiSostenuti = new QComboBox(page);
-  CBCostiSostenuti->setObjectName(QStringLiteral("CBCostiSostenuti"));
-  CBCostiSostenuti->addItems({QStringLiteral("Solo Costi Var."), QStringLiteral("Costi Var. + Costi Costenuti"),
+  pg.CBCostiSostenuti = new QComboBox(page);
+  pg.CBCostiSostenuti->setObjectName(QStringLiteral("CBCostiSostenuti"));
+  pg.CBCostiSostenuti->addItems({QStringLiteral("Solo Costi Var."), QStringLiteral("Costi Var. + Costi Costenuti"),
                               QStringLiteral("Solo Costi Sostenuti")});
-  left->addWidget(CBCostiSostenuti);
+  left->addWidget(pg.CBCostiSostenuti);
   left->addLayout(form);
   auto slider = [&](const char* name, const char* caption, int lo, int hi) {
     auto* s = new QSlider(Qt::Horizontal, page);
@@ -101,8 +109,8 @@ void TRegPrevDlg::creaAnalisi(QWidget* page) {
     left->addWidget(s);
     return s;
   };
-  TrackBarSconto = slider("TrackBarSconto", "Sconto %", -100, 100);
-  TrackBarMargine = slider("TrackBarMargine", "Margine %", 0, 100);
+  pg.TrackBarSconto = slider("TrackBarSconto", "Sconto %", -100, 100);
+  pg.TrackBarMargine = slider("TrackBarMargine", "Margine %", 0, 100);
   auto* buttons = new QHBoxLayout;
   auto button = [&](const char* name, const char* caption, const char* hint) {
     auto* b = new QPushButton(QString::fromUtf8(caption), page);
@@ -112,14 +120,14 @@ void TRegPrevDlg::creaAnalisi(QWidget* page) {
     buttons->addWidget(b);
     return b;
   };
-  ButtonAzzeraSconto = button("ButtonAzzeraSconto", "Azzera Sconto", "");
-  ButtonMemorizzaAnalisi = button("ButtonMemorizzaAnalisi", "Memorizza", "Memorizza il prezzo scontato");
-  ButtonResetAnalisi = button("ButtonResetAnalisi", "Reset", "Riporta al valore precedentemente\nsalvato del preventivo");
-  ButtonCosti = button("ButtonCosti", "+", "");
+  pg.ButtonAzzeraSconto = button("ButtonAzzeraSconto", "Azzera Sconto", "");
+  pg.ButtonMemorizzaAnalisi = button("ButtonMemorizzaAnalisi", "Memorizza", "Memorizza il prezzo scontato");
+  pg.ButtonResetAnalisi = button("ButtonResetAnalisi", "Reset", "Riporta al valore precedentemente\nsalvato del preventivo");
+  pg.ButtonCosti = button("ButtonCosti", "+", "");
   left->addLayout(buttons);
-  cxGridCosti = new QTableView(page);
-  cxGridCosti->setObjectName(QStringLiteral("cxGridCosti"));
-  auto* model = new ds::DataSetModel(kbmMemTableCostiPrest, this);
+  pg.cxGridCosti = new QTableView(page);
+  pg.cxGridCosti->setObjectName(QStringLiteral("cxGridCosti"));
+  auto* model = new ds::DataSetModel(pg.kbmMemTableCostiPrest, this);
   model->setColumns({QStringLiteral("Dente"), QStringLiteral("Terapia"), QStringLiteral("Descrizione"),
                      QStringLiteral("Tempo"), QStringLiteral("costoorario"), QStringLiteral("costolab"),
                      QStringLiteral("costomat"), QStringLiteral("costoop")});
@@ -127,48 +135,48 @@ void TRegPrevDlg::creaAnalisi(QWidget* page) {
   model->setColumnLabel(QStringLiteral("costolab"), QStringLiteral("C. Lab."));
   model->setColumnLabel(QStringLiteral("costomat"), QStringLiteral("C. Mat."));
   model->setColumnLabel(QStringLiteral("costoop"), QStringLiteral("C. Op."));
-  cxGridCosti->setModel(model);
-  cxGridCosti->setFixedSize(505, 210);
-  cxGridCosti->hide();
-  left->addWidget(cxGridCosti);
+  pg.cxGridCosti->setModel(model);
+  pg.cxGridCosti->setFixedSize(505, 210);
+  pg.cxGridCosti->hide();
+  left->addWidget(pg.cxGridCosti);
   left->addStretch();
   l->addLayout(left);
-  ChartAnalisi = new QChartView(page);
-  ChartAnalisi->setObjectName(QStringLiteral("ChartAnalisi"));
-  ChartAnalisi->setRenderHint(QPainter::Antialiasing);
-  ChartAnalisi->setMinimumSize(360, 300);
-  l->addWidget(ChartAnalisi, 1);
+  pg.ChartAnalisi = new QChartView(page);
+  pg.ChartAnalisi->setObjectName(QStringLiteral("ChartAnalisi"));
+  pg.ChartAnalisi->setRenderHint(QPainter::Antialiasing);
+  pg.ChartAnalisi->setMinimumSize(360, 300);
+  l->addWidget(pg.ChartAnalisi, 1);
 
-  connect(CBCostiSostenuti, &QComboBox::currentIndexChanged, this, [this](int index) {
+  connect(pg.CBCostiSostenuti, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (IsChanging) return;
     ChiudiAnalisi();
     CalcolaAnalisi();
     settings::UserRegistry reg;
     if (reg.OpenKey(QString::fromLatin1(kPreventivoKey), true)) reg.WriteInteger(QStringLiteral("CBCostiSostenuti"), index);
   });
-  connect(TrackBarSconto, &QSlider::valueChanged, this, [this](int d) {
+  connect(pg.TrackBarSconto, &QSlider::valueChanged, this, [this](int d) {
     if (IsChanging || !m_analisiValid) return;
     ApplicaSconto(*m_analisi, listinoAnalisi(), d);
     mostraAnalisi(false, true);
   });
-  connect(TrackBarMargine, &QSlider::valueChanged, this, [this](int m) {
+  connect(pg.TrackBarMargine, &QSlider::valueChanged, this, [this](int m) {
     if (IsChanging || !m_analisiValid || m == 100) return;
     ApplicaMargine(*m_analisi, listinoAnalisi(), m);
     mostraAnalisi(true, false);
   });
-  connect(ButtonAzzeraSconto, &QPushButton::clicked, this, [this] {
+  connect(pg.ButtonAzzeraSconto, &QPushButton::clicked, this, [this] {
     if (!m_analisiValid || m_analisi->TotSconto.isZero()) return;
     AzzeraSconto(*m_analisi, listinoAnalisi());
     mostraAnalisi(true, true);
   });
-  connect(ButtonMemorizzaAnalisi, &QPushButton::clicked, this, &TRegPrevDlg::MemorizzaAnalisi);
-  connect(ButtonResetAnalisi, &QPushButton::clicked, this, [this] {
+  connect(pg.ButtonMemorizzaAnalisi, &QPushButton::clicked, this, &TRegPrevDlg::MemorizzaAnalisi);
+  connect(pg.ButtonResetAnalisi, &QPushButton::clicked, this, [this] {
     ChiudiAnalisi();
     CalcolaAnalisi();
   });
-  connect(ButtonCosti, &QPushButton::clicked, this, [this] {
-    cxGridCosti->setVisible(cxGridCosti->isHidden());
-    ButtonCosti->setText(cxGridCosti->isHidden() ? QStringLiteral("+") : QStringLiteral("-"));
+  connect(pg.ButtonCosti, &QPushButton::clicked, this, [grid = pg.cxGridCosti, button = pg.ButtonCosti] {
+    grid->setVisible(grid->isHidden());
+    button->setText(grid->isHidden() ? QStringLiteral("+") : QStringLiteral("-"));
   });
 }
 
@@ -178,15 +186,16 @@ Currency TRegPrevDlg::listinoAnalisi() const {
 
 void TRegPrevDlg::ChiudiAnalisi() {
   m_analisiValid = false;
-  kbmMemTableCosti->close();
+  if (m_analisiPage) m_analisiPage->kbmMemTableCosti->close();
 }
 
 void TRegPrevDlg::EntraAnalisi() {
+  TAnalisiPage& pg = AnalisiPage();
   {
     QScopedValueRollback g(IsChanging, true);
     settings::UserRegistry reg;
     if (reg.OpenKeyReadOnly(QString::fromLatin1(kPreventivoKey)))
-      CBCostiSostenuti->setCurrentIndex(qBound(0, reg.ReadInteger(QStringLiteral("CBCostiSostenuti")), 2));
+      pg.CBCostiSostenuti->setCurrentIndex(qBound(0, reg.ReadInteger(QStringLiteral("CBCostiSostenuti")), 2));
   }
   if (!m_analisiValid) CalcolaAnalisi();
 }
@@ -214,6 +223,7 @@ void TRegPrevDlg::CaricaCostiListino(TCostiPrev& tot) {
 
 void TRegPrevDlg::CalcolaAnalisi() {
   if (m_analisiValid) return;
+  TAnalisiPage& pg = AnalisiPage();
   QScopedValueRollback g(IsChanging, true);
   for (TRow& r : m_rows) {
     r.id_costo = 0;
@@ -226,7 +236,7 @@ void TRegPrevDlg::CalcolaAnalisi() {
     ui::error(ds::errorText(e));
   }
   // Booked costs, read at every computation in modes 1 and 2; their errors are ignored.
-  const auto modo = static_cast<ModoCosti>(CBCostiSostenuti->currentIndex());
+  const auto modo = static_cast<ModoCosti>(pg.CBCostiSostenuti->currentIndex());
   Currency sostenuti;
   if (modo != ModoCosti::SoloVariabili) {
     try {
@@ -243,12 +253,12 @@ void TRegPrevDlg::CalcolaAnalisi() {
   *m_analisi = preventivo::CalcolaAnalisi(listinoAnalisi(), impTotSCGen, TempoTotale, costoOrario, tot, modo, sostenuti);
   m_analisiValid = true;
   // the per-treatment costs
-  if (!kbmMemTableCostiPrest->active()) kbmMemTableCostiPrest->open();
-  kbmMemTableCostiPrest->emptyTable();
+  if (!pg.kbmMemTableCostiPrest->active()) pg.kbmMemTableCostiPrest->open();
+  pg.kbmMemTableCostiPrest->emptyTable();
   for (const TRow& r : m_rows) {
     if (r.Progressivo != 0 || r.Fatturare == 0) continue;
-    kbmMemTableCostiPrest->append();
-    auto set = [this](const char* f, const QVariant& v) { kbmMemTableCostiPrest->fieldByName(QString::fromLatin1(f)).setValue(v); };
+    pg.kbmMemTableCostiPrest->append();
+    auto set = [&pg](const char* f, const QVariant& v) { pg.kbmMemTableCostiPrest->fieldByName(QString::fromLatin1(f)).setValue(v); };
     set("Dente", r.Dente);
     set("Terapia", r.Terapia);
     set("Descrizione", r.Descrizione);
@@ -257,24 +267,25 @@ void TRegPrevDlg::CalcolaAnalisi() {
     set("costolab", QVariant::fromValue(r.costolab));
     set("costomat", QVariant::fromValue(r.costomat));
     set("costoop", QVariant::fromValue(r.costoop));
-    kbmMemTableCostiPrest->post();
+    pg.kbmMemTableCostiPrest->post();
   }
   mostraAnalisi(true, true);
-  m_analisiForm->setRowVisible(LabelCostiSostenuti, !m_analisi->CostiSostenuti.isZero());
+  m_analisiForm->setRowVisible(pg.LabelCostiSostenuti, !m_analisi->CostiSostenuti.isZero());
   // Nothing to store or reset until a slider or "Azzera Sconto" moves the record.
-  ButtonMemorizzaAnalisi->setEnabled(false);
-  ButtonResetAnalisi->setEnabled(false);
+  pg.ButtonMemorizzaAnalisi->setEnabled(false);
+  pg.ButtonResetAnalisi->setEnabled(false);
 }
 
 void TRegPrevDlg::mostraAnalisi(bool discountFollows, bool marginFollows) {
+  TAnalisiPage& pg = AnalisiPage();
   const TAnalisi& a = *m_analisi;
   const Currency listino = listinoAnalisi();
   // the record
-  if (!kbmMemTableCosti->active()) kbmMemTableCosti->open();
-  kbmMemTableCosti->emptyTable();
-  kbmMemTableCosti->append();
-  auto set = [this](const char* f, Currency v) {
-    kbmMemTableCosti->fieldByName(QString::fromLatin1(f)).setValue(QVariant::fromValue(v));
+  if (!pg.kbmMemTableCosti->active()) pg.kbmMemTableCosti->open();
+  pg.kbmMemTableCosti->emptyTable();
+  pg.kbmMemTableCosti->append();
+  auto set = [&pg](const char* f, Currency v) {
+    pg.kbmMemTableCosti->fieldByName(QString::fromLatin1(f)).setValue(QVariant::fromValue(v));
   };
   set("PrevScontato", a.PrevScontato);
   set("TotCostoOrario", a.TotCostoOrario);
@@ -285,8 +296,8 @@ void TRegPrevDlg::mostraAnalisi(bool discountFollows, bool marginFollows) {
   set("TotCostiVar", a.TotCostiVar);
   set("TotSconto", a.TotSconto);
   set("MDC", a.MDC);
-  kbmMemTableCosti->fieldByName(QStringLiteral("TotTempo")).setAsInteger(a.TotTempo);
-  kbmMemTableCosti->post();
+  pg.kbmMemTableCosti->fieldByName(QStringLiteral("TotTempo")).setAsInteger(a.TotTempo);
+  pg.kbmMemTableCosti->post();
   auto show = [this](const char* name, const QString& text) { m_analisiLabels.value(QString::fromLatin1(name))->setText(text); };
   show("LabelPrevScontato", eur(a.PrevScontato));
   show("LabelTotSconto", eur(a.TotSconto));
@@ -306,12 +317,12 @@ void TRegPrevDlg::mostraAnalisi(bool discountFollows, bool marginFollows) {
   show("LabelPercMargine", QString::number(a.PercMargine()));
   {
     QScopedValueRollback g(IsChanging, true);
-    if (marginFollows) TrackBarMargine->setValue(qBound(0, a.PercMargine(), 100));
-    if (discountFollows) TrackBarSconto->setValue(qBound(-100, int(a.PerSconto(listino)), 100));
+    if (marginFollows) pg.TrackBarMargine->setValue(qBound(0, a.PercMargine(), 100));
+    if (discountFollows) pg.TrackBarSconto->setValue(qBound(-100, int(a.PerSconto(listino)), 100));
   }
-  ButtonAzzeraSconto->setEnabled(!a.TotSconto.isZero());
-  ButtonMemorizzaAnalisi->setEnabled(true);
-  ButtonResetAnalisi->setEnabled(true);
+  pg.ButtonAzzeraSconto->setEnabled(!a.TotSconto.isZero());
+  pg.ButtonMemorizzaAnalisi->setEnabled(true);
+  pg.ButtonResetAnalisi->setEnabled(true);
   // the pie
   auto* series = new QPieSeries;
   const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 128, 0)};
@@ -325,8 +336,8 @@ void TRegPrevDlg::mostraAnalisi(bool discountFollows, bool marginFollows) {
   chart->addSeries(series);
   chart->legend()->hide();
   chart->setAnimationOptions(QChart::NoAnimation);
-  QChart* old = ChartAnalisi->chart();
-  ChartAnalisi->setChart(chart);
+  QChart* old = pg.ChartAnalisi->chart();
+  pg.ChartAnalisi->setChart(chart);
   delete old;
 }
 

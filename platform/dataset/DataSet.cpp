@@ -345,6 +345,28 @@ void DataSet::rebuildView() {
   --m_quiet;
 }
 
+void DataSet::rowsRewritten() {
+  checkActive();
+  const int src = currentSource();
+  m_calcCache.clear();
+  if (m_filtered || sorted()) {
+    rebuildView();
+    const int pos = src >= 0 ? viewPosOf(src) : -1;
+    if (pos >= 0) {
+      m_cur = pos;
+      m_bof = pos == 0;
+      m_eof = false;
+    } else {
+      resetCursor();
+    }
+  }
+  calcCurrent();
+  if (!silent()) {
+    emit dataSetChanged();
+    emit scrolled(m_cur);
+  }
+}
+
 void DataSet::resortView() {
   const auto less = [this](int a, int b) { return lessThan(a, b); };
   // Storage that keeps its rows in the dataset's order (an in-memory table since it was

@@ -274,6 +274,11 @@ protected:
   int dataFieldCount() const { return m_dataFields; }
   void resortView();
   void rebuildView();
+  // Stored rows changed under the dataset (values kept as written, no read-back): the
+  // view is built again where a filter or an order may move rows, the cursor stays on
+  // its row, and the views are told once, as after refresh().
+  void rowsRewritten();
+  int sourceRowAt(int pos) const { return pos >= 0 && pos < int(m_view.size()) ? m_view[pos] : -1; }
   void checkActive() const;
   [[noreturn]] void fail(const QString& message) const;
 

@@ -174,6 +174,12 @@ void FieldBinder::setShowOnly(bool on) {
   refresh();
 }
 
+void FieldBinder::setReadOnly(bool on) {
+  if (m_readOnly == on) return;
+  m_readOnly = on;
+  refresh();
+}
+
 void FieldBinder::refresh() {
   if (m_busy || !m_editor) return;
   m_pending = false;
@@ -192,7 +198,7 @@ void FieldBinder::show(Field* f) {
     const QString t = f ? f->asString() : QString();
     limitLength(e, limit(f));
     if (e->text() != t) e->setText(t);
-    e->setReadOnly(m_showOnly || (f && (f->isReadOnly() || f->isCalculated())));
+    e->setReadOnly(m_showOnly || m_readOnly || (f && (f->isReadOnly() || f->isCalculated())));
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
     const QString t = f ? f->asString() : QString();
     if (e->toPlainText() != t) e->setPlainText(t);

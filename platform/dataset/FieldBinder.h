@@ -31,6 +31,10 @@ public:
   void setCaption(const QString& caption) { m_caption = caption; }
   // The editor only shows the field: a line edit stays read only whatever the field.
   void setShowOnly(bool on);
+  // The owner's own read-only state of a line edit, kept over the field's: the editor
+  // is set once per refresh, not set by the binder and then set back by its owner.
+  // Writes still go through (a program may set the editor's value).
+  void setReadOnly(bool on);
   Field* field() const;
   QWidget* editor() const { return m_editor; }
   QString lastError() const { return m_lastError; }
@@ -65,6 +69,7 @@ private:
   bool m_busy = false;
   bool m_writeOnLeave = false, m_pending = false;
   bool m_showOnly = false;
+  bool m_readOnly = false;
   std::function<QVariant(const QVariant&)> m_validator;
   QString m_lastError;
 };

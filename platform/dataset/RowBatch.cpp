@@ -75,6 +75,7 @@ void RowBatch::write() {
   }
 
   std::exception_ptr failure;
+  bool returning = false;  // RETURNING: the file may give the row other values, read them again
   tr->startIfNeeded();
   try {
     std::vector<QVariant> stored(m_rows.fieldCount());
@@ -101,6 +102,7 @@ void RowBatch::write() {
       }
       q.execute();
       if (q.columnCount() > 0) {  // RETURNING: the reload reads the row anyway
+        returning = true;
         q.next();
         q.close();
       } else if (q.rowsAffected() == 0) {
@@ -124,7 +126,14 @@ void RowBatch::write() {
     if (!failure) failure = std::current_exception();
   }
   try {
-    m_rows.refresh();
+    if (m_keepValues && !returning && !failure) {
+      std::vector<std::pair<int, std::vector<std::pair<int, QVariant>>>> kept;
+      kept.reserve(size_t(m_written));
+      for (int i = 0; i < m_written; ++i) kept.emplace_back(rows[size_t(i)].pos, rows[size_t(i)].values);
+      m_rows.keepWritten(kept);
+    } else {
+      m_rows.refresh();
+    }
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }

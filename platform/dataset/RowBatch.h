@@ -13,7 +13,11 @@
 // those after it as they were. What was written is committed once (commit
 // retaining) when the dataset commits its posts, also when a row failed; the
 // dataset is then read again once, and the failure thrown (another workstation's
-// row as ds::WriteConflict, like a post).
+// row as ds::WriteConflict, like a post). With setKeepValues(true) a batch written
+// whole leaves its rows with the values given instead (SqlDataSet::keepWritten), with
+// no re-read: for statements the file changes nothing else of the row by, where
+// reading every row again would cost more than the writes (a failed batch still
+// reads the rows again, to show what is stored).
 //
 // No before/after-post handler or field change handler runs: the caller applies
 // its own rules to the values it gives.
@@ -36,6 +40,7 @@ public:
   // A field given again for the same row takes the later value.
   void setValues(int pos, std::initializer_list<std::pair<QString, QVariant>> values);
   int pending() const { return int(m_pending.size()); }
+  void setKeepValues(bool on) { m_keepValues = on; }
   // Rows written by the last write(), the refused one not counted.
   int written() const { return m_written; }
 
@@ -49,6 +54,7 @@ private:
   SqlDataSet& m_rows;
   std::vector<Row> m_pending;
   int m_written = 0;
+  bool m_keepValues = false;
 };
 
 }  // namespace ds

@@ -354,6 +354,24 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
   return row;
 }
 
+void SqlDataSet::keepWritten(const std::vector<std::pair<int, std::vector<std::pair<int, QVariant>>>>& rows) {
+  if (rows.empty()) return;
+  const int width = dataFieldCount();
+  for (const auto& [pos, values] : rows) {
+    const int row = sourceRowAt(pos);
+    if (row < 0) continue;
+    auto it = m_written.find(row);
+    if (it == m_written.end()) {
+      std::vector<QVariant> all(static_cast<size_t>(width));
+      for (int i = 0; i < width; ++i) all[size_t(i)] = sourceValue(row, i);
+      it = m_written.emplace(row, std::move(all)).first;
+    }
+    for (const auto& [field, value] : values)
+      if (field >= 0 && field < width) it->second[size_t(field)] = value;
+  }
+  rowsRewritten();
+}
+
 void SqlDataSet::deleteRow(int row) {
   db::Query& q = statement(Delete);
   db::Transaction* tr = transaction();

@@ -68,6 +68,12 @@ public:
   QString deleteSQL() const { return m_sql[Delete]; }
   QString refreshSQL() const { return m_sql[Refresh]; }
 
+  // Rows written by statements of the caller's (ds::RowBatch): each row at visible
+  // position pos keeps the values given (field index, value as the field holds it)
+  // and its other stored values, as a post leaves a row; the views are told once.
+  // Only for writes the file changes nothing else of the row by (no trigger filling it).
+  void keepWritten(const std::vector<std::pair<int, std::vector<std::pair<int, QVariant>>>>& rows);
+
   // Parameters of the select, by name (case-insensitive); kept across reopenings.
   Param& paramByName(const QString& name);
   void setParam(const QString& name, const QVariant& value) { paramByName(name).setValue(value); }

@@ -181,9 +181,9 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     b->setWriteOnLeave(m_writeOnLeave);
     if (options.validate) b->setValidator(options.validate);
     if (kind == PropertyEditor::Check) b->setCheckValues(options.checkValues.first, options.checkValues.second);
-    // The binder shows the field's own read-only state again after each of these
-    // signals; a row the owner made read-only is put back right after (slots run in
-    // the order they were connected, the binder's first).
+    // The field's own read-only state may change with the record: each of these
+    // signals applies it again with the row's (a line edit's binder, told the row's
+    // state, has already shown both, so nothing changes twice).
     const QString key = name.toUpper();
     auto again = [this, key] {
       if (Row* r = find(key); r && r->editor) applyReadOnly(*r);
@@ -247,6 +247,10 @@ void PropertyGrid::setRowReadOnly(const QString& name, bool readOnly) {
   Row* r = find(name);
   if (!r || !r->editor) return;
   r->readOnly = readOnly;
+  // The binder shows a line edit's read-only state itself, the row's included.
+  if (qobject_cast<QLineEdit*>(r->editor))
+    if (ds::FieldBinder* b = r->editor->findChild<ds::FieldBinder*>(QString(), Qt::FindDirectChildrenOnly))
+      b->setReadOnly(readOnly);
   applyReadOnly(*r);
 }
 
@@ -273,22 +277,28 @@ QString PropertyGrid::caption(const QString& name) const {
   return r ? r->item->text(kCaptionColumn) : QString();
 }
 
+// Each editor is touched only when its state changes: this runs at every change of
+// the record, and setting a spin box read-only again sends events and repaints it.
 void PropertyGrid::applyReadOnly(Row& row) {
   QWidget* e = row.editor;
   ds::Field* f = m_ds && m_ds->active() ? m_ds->findField(row.field) : nullptr;
   const bool ro = row.readOnly || (f && (f->isReadOnly() || f->isCalculated()));
-  if (row.button) row.button->setEnabled(!ro || row.buttonOnReadOnly);
+  const auto enable = [](QWidget* w, bool on) {
+    if (w->testAttribute(Qt::WA_ForceDisabled) == on) w->setEnabled(on);
+  };
+  if (row.button) enable(row.button, !ro || row.buttonOnReadOnly);
   if (auto* x = qobject_cast<QLineEdit*>(e)) {
-    x->setReadOnly(ro);
+    if (x->isReadOnly() != ro) x->setReadOnly(ro);
   } else if (auto* x = qobject_cast<QPlainTextEdit*>(e)) {
-    x->setReadOnly(ro);
+    if (x->isReadOnly() != ro) x->setReadOnly(ro);
   } else if (auto* x = qobject_cast<QAbstractSpinBox*>(e)) {
-    x->setReadOnly(ro);
+    if (x->isReadOnly() != ro) x->setReadOnly(ro);
   } else if (auto* x = qobject_cast<QCheckBox*>(e)) {
-    x->setAttribute(Qt::WA_TransparentForMouseEvents, ro);
-    x->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
+    if (x->testAttribute(Qt::WA_TransparentForMouseEvents) != ro) x->setAttribute(Qt::WA_TransparentForMouseEvents, ro);
+    const Qt::FocusPolicy focus = ro ? Qt::NoFocus : Qt::StrongFocus;
+    if (x->focusPolicy() != focus) x->setFocusPolicy(focus);
   } else if (auto* x = qobject_cast<QComboBox*>(e)) {
-    x->setEnabled(!ro);
+    enable(x, !ro);
   }
 }
 

@@ -370,7 +370,7 @@ void BM_Analisi(benchmark::State& state) {
   TRegPrevDlg d;
   load(d, dm);
   d.CreaLinee();
-  d.CBCostiSostenuti->setCurrentIndex(0);  // variable costs only: no booked costs read
+  d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(0);  // variable costs only: no booked costs read
   for (auto _ : state) {
     d.ChiudiAnalisi();
     d.CalcolaAnalisi();

@@ -49,28 +49,28 @@ TEST_F(RegPrevAnalisi, CostsMarginsModesAndSliders) {
     d.MemTablePrevGen->edit();
     d.MemTablePrevGen->fieldByName("ScontoPerc").setAsString("10");
     d.MemTablePrevGen->post();
-    d.CBCostiSostenuti->setCurrentIndex(0);
-    d.ChartAnalisi->setFixedSize(360, 300);
+    d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(0);
+    d.AnalisiPage().ChartAnalisi->setFixedSize(360, 300);
     d.cxPageControl1->setCurrentIndex(3);
     seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotCostoOrario") + "|" + label(d, "LabelPercCostoFisso") +
                 "|" + label(d, "LabelPercCostiVar") + "|" + label(d, "LabelPercMargine") + "|" + label(d, "LabelTotUtile");
     // The pie: fixed cost, variable costs and margin in their colours.
     QApplication::processEvents();
-    lmtest::ExpectMatchesControl(d.ChartAnalisi->grab().toImage().convertToFormat(QImage::Format_RGB32),
+    lmtest::ExpectMatchesControl(d.AnalisiPage().ChartAnalisi->grab().toImage().convertToFormat(QImage::Format_RGB32),
                                  "main/billing/tests/control/analisi_torta.png", 0.02, 24);
-    EXPECT_FALSE(d.ButtonMemorizzaAnalisi->isEnabled());
-    d.CBCostiSostenuti->setCurrentIndex(1);
+    EXPECT_FALSE(d.AnalisiPage().ButtonMemorizzaAnalisi->isEnabled());
+    d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(1);
     seen << label(d, "LabelTotCostiVar");
-    d.CBCostiSostenuti->setCurrentIndex(2);
+    d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(2);
     seen << label(d, "LabelTotCostiVar");  // read again at this computation
-    d.CBCostiSostenuti->setCurrentIndex(0);
-    d.TrackBarMargine->setValue(50);
+    d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(0);
+    d.AnalisiPage().TrackBarMargine->setValue(50);
     seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotSconto");
-    EXPECT_TRUE(d.ButtonMemorizzaAnalisi->isEnabled());
-    d.ButtonAzzeraSconto->click();
-    seen << label(d, "LabelPrevScontato") + "|" + QString::number(d.TrackBarSconto->value());
-    EXPECT_FALSE(d.ButtonAzzeraSconto->isEnabled());
-    d.ButtonResetAnalisi->click();
+    EXPECT_TRUE(d.AnalisiPage().ButtonMemorizzaAnalisi->isEnabled());
+    d.AnalisiPage().ButtonAzzeraSconto->click();
+    seen << label(d, "LabelPrevScontato") + "|" + QString::number(d.AnalisiPage().TrackBarSconto->value());
+    EXPECT_FALSE(d.AnalisiPage().ButtonAzzeraSconto->isEnabled());
+    d.AnalisiPage().ButtonResetAnalisi->click();
     seen << label(d, "LabelPrevScontato");
     prompter.answer(ui::Button::Yes);
     d.ButtonAnnulla->click();
@@ -79,6 +79,36 @@ TEST_F(RegPrevAnalisi, CostsMarginsModesAndSliders) {
   ASSERT_TRUE(shown) << promptTexts();
   EXPECT_EQ(seen, (QStringList{"900,00|50,00|5,56|22,22|72|650,00", "230,00", "30,00", "500,00|500,00", "1.000,00|0",
                                "900,00"}));
+}
+
+// The page is made when first entered: a discount changed before that is in the
+// analysis shown, and a change of the quote after it is computed again at the next visit.
+TEST_F(RegPrevAnalisi, ThePageMadeWhenFirstEnteredFollowsTheQuote) {
+  start();
+  QStringList seen;
+  bool madeAtOpening = true, shown = false;
+  dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
+    shown = true;
+    madeAtOpening = d.AnalisiPageBuilt();
+    auto discount = [&](const char* perc) {
+      d.MemTablePrevGen->edit();
+      d.MemTablePrevGen->fieldByName("ScontoPerc").setAsString(perc);
+      d.MemTablePrevGen->post();
+    };
+    discount("10");
+    d.cxPageControl1->setCurrentIndex(3);
+    seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotSconto");
+    d.cxPageControl1->setCurrentIndex(0);
+    discount("20");
+    d.cxPageControl1->setCurrentIndex(3);
+    seen << label(d, "LabelPrevScontato") + "|" + label(d, "LabelTotSconto");
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  });
+  dm->ActionPreventivoExecute();
+  ASSERT_TRUE(shown) << promptTexts();
+  EXPECT_FALSE(madeAtOpening);
+  EXPECT_EQ(seen, (QStringList{"900,00|100,00", "800,00|200,00"}));
 }
 
 }  // namespace
@@ -108,7 +138,7 @@ TEST_F(RegPrevAnalisi, ACodeMissingFromTheFolderListIsCostedFromTheExternalDatab
   bool shown = false;
   dmtest::whenShown<TRegPrevDlg>([&](TRegPrevDlg& d) {
     shown = true;
-    d.CBCostiSostenuti->setCurrentIndex(0);
+    d.AnalisiPage().CBCostiSostenuti->setCurrentIndex(0);
     d.cxPageControl1->setCurrentIndex(3);
     costs = label(d, "LabelTotCostiVar");
     prompter.answer(ui::Button::Yes);

@@ -300,6 +300,38 @@ TEST(lmdataset_SqlDataSet, RowBatchWritesTheRowsAndReadsThemAgain) {
   EXPECT_EQ(afterPosts, 0);
 }
 
+// Keeping the values: the rows written show the values given and nothing is read
+// again (a trigger-filled column keeps what it showed, a row added meanwhile is not
+// fetched); the filter applies to the new values, the cursor stays on its row and
+// the views are told once.
+TEST(lmdataset_SqlDataSet, RowBatchKeepingTheValuesReadsNothingAgain) {
+  Db x;
+  auto an = x.patients();
+  an->onFilterRecord = [](DataSet& d) { return d.fieldByName("SALDO").asCurrency() < Currency::fromInt(100); };
+  an->setFiltered(true);
+  an->open();
+  an->fetchAll();
+  ASSERT_EQ(an->recordCount(), 2);
+  an->setRecNo(2);  // Bianchi
+  x.d.executeImmediate("INSERT INTO PAZ (COGNOME, NOME, SALDO) VALUES ('Verdi', 'Luca', 3)");
+  int resets = 0;
+  QObject::connect(an.get(), &DataSet::dataSetChanged, [&] { ++resets; });
+  RowBatch b(*an);
+  b.setKeepValues(true);
+  b.setValues(1, {{"COGNOME", QString("Neri")}, {"SALDO", QString("2,5")}});
+  b.setValues(0, {{"SALDO", QString("200")}});  // leaves the filter
+  b.write();
+  EXPECT_EQ(b.written(), 2);
+  EXPECT_EQ(x.countElsewhere("ID = 2 AND COGNOME = 'Neri' AND COG_UP = 'NERI' AND SALDO = 2.5"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 1 AND SALDO = 200"), 1);
+  EXPECT_EQ(resets, 1);
+  ASSERT_EQ(an->recordCount(), 1);  // Rossi filtered out, Verdi not fetched
+  EXPECT_EQ(an->recNo(), 1);
+  EXPECT_EQ(an->fieldByName("COGNOME").asString(), "Neri");
+  EXPECT_EQ(an->fieldByName("SALDO").asCurrency(), Currency::fromString("2,5"));
+  EXPECT_EQ(an->fieldByName("COG_UP").asString(), "BIANCHI");  // as shown before: not read again
+}
+
 // A row the file refuses, or finds gone, stops the batch: the rows before it are
 // written and committed, it and the rows after it are as they were, the dataset
 // shows what is stored and its transaction goes on.
