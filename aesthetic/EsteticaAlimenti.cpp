@@ -168,23 +168,27 @@ QString ScriviAlimenti(ds::DataSet& t, const QList<TVoceLista>& categorie, const
   w.writeStartElement(QStringLiteral("Alimenti"));
   w.writeStartElement(QStringLiteral("Lista"));
   const Campi c(t);
-  for (t.first(); !t.eof(); t.next()) {
-    const QString nome = t.field(c.nome).asString();
+  // Read in place, row by row of the table's view: moving the cursor over every food would
+  // compute each row's calculated total and run the table's scroll handler for nothing.
+  const int n = t.recordCount();
+  for (int pos = 0; pos < n; ++pos) {
+    auto at = [&t, pos](int field) { return t.valueAt(pos, field); };
+    const QString nome = at(c.nome).toString();
     if (nome.isEmpty()) continue;
     w.writeStartElement(QStringLiteral("Rec"));
-    w.writeAttribute(QStringLiteral("ID"), QString::number(t.field(c.id).asInteger()));
-    w.writeAttribute(QStringLiteral("Q"), QString::number(t.field(c.porzione).asInteger()));
-    if (const QString um = t.field(c.um).asString(); !um.isEmpty()) w.writeAttribute(QStringLiteral("U"), um);
-    w.writeAttribute(QStringLiteral("CT"), QString::number(t.field(c.categoria).asString().trimmed().toInt()));
+    w.writeAttribute(QStringLiteral("ID"), QString::number(at(c.id).toInt()));
+    w.writeAttribute(QStringLiteral("Q"), QString::number(at(c.porzione).toInt()));
+    if (const QString um = at(c.um).toString(); !um.isEmpty()) w.writeAttribute(QStringLiteral("U"), um);
+    w.writeAttribute(QStringLiteral("CT"), QString::number(at(c.categoria).toString().trimmed().toInt()));
     const std::pair<const char*, int> nutrienti[] = {{"P", c.protidi}, {"L", c.lipidi}, {"G", c.glucidi}, {"C", c.calorie}};
     for (const auto& [name, index] : nutrienti)
-      if (const double v = t.field(index).asFloat(); v != 0)
+      if (const double v = at(index).toDouble(); v != 0)
         w.writeAttribute(QString::fromLatin1(name), TestoValoreAlimento(v));
-    if (const int qr = t.field(c.qrif).asInteger(); qr != 0) w.writeAttribute(QStringLiteral("QR"), QString::number(qr));
-    w.writeAttribute(QStringLiteral("Pr"), t.field(c.preferito).asBoolean() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (const int il = t.field(c.idlista).asInteger(); il != 0) w.writeAttribute(QStringLiteral("IL"), QString::number(il));
+    if (const int qr = at(c.qrif).toInt(); qr != 0) w.writeAttribute(QStringLiteral("QR"), QString::number(qr));
+    w.writeAttribute(QStringLiteral("Pr"), at(c.preferito).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (const int il = at(c.idlista).toInt(); il != 0) w.writeAttribute(QStringLiteral("IL"), QString::number(il));
     w.writeCharacters(nome);
-    if (const QString note = t.field(c.note).asString(); !note.isEmpty())
+    if (const QString note = at(c.note).toString(); !note.isEmpty())
       w.writeTextElement(QStringLiteral("note"), note);
     w.writeEndElement();
   }

@@ -12,26 +12,22 @@ Currency TRecordReader::amount() const {
 
 TRecordReader ReaderOf(const db::Query& q) {
   TRecordReader r;
-  r.get = [&q](const QString& f) {
-    const int i = q.columnIndex(f);
-    return i < 0 ? QVariant() : q.value(i).variant();
-  };
-  r.money = [&q](const QString& f) {
-    const int i = q.columnIndex(f);
-    return i < 0 ? Currency() : q.value(i).asCurrency();
-  };
+  r.column = [&q](const QString& f) { return q.columnIndex(f); };
+  r.at = [&q](int i) { return q.value(i).variant(); };
+  r.moneyAt = [&q](int i) { return q.value(i).asCurrency(); };
   return r;
 }
 
 TRecordReader ReaderOf(ds::DataSet& d) {
   TRecordReader r;
-  r.get = [&d](const QString& f) {
+  r.column = [&d](const QString& f) {
     ds::Field* x = d.findField(f);
-    return x ? x->value() : QVariant();
+    return x ? x->index() : -1;
   };
-  r.money = [&d](const QString& f) {
-    ds::Field* x = d.findField(f);
-    return x && !x->isNull() ? x->asCurrency() : Currency();
+  r.at = [&d](int i) { return d.field(i).value(); };
+  r.moneyAt = [&d](int i) {
+    ds::Field& x = d.field(i);
+    return x.isNull() ? Currency() : x.asCurrency();
   };
   return r;
 }
@@ -50,36 +46,68 @@ void bindAll(db::Query& q, const QVariantMap& params) {
 
 }  // namespace
 
+TCashBook::Source::Source(const TRecordReader& r) {
+  auto at = [&r](const char* n) { return r.column(QString::fromLatin1(n)); };
+  data = at("DATA");
+  conto = at("CONTO");
+  descrizione = at("DESCRIZIONE");
+  autoid = at("AUTOID");
+  tipo = at("TIPO");
+  codice = at("CODICE_CLIENTE");
+  cartella = at("NUMERO_CARTELLA");
+  dottore = at("DOTTORE");
+  tipoPag = at("TIPOPAG");
+  descrPag = at("DESCRPAG");
+  saldata = at("SALDATA_STESSO_ANNO");
+  importo = at("IMPORTO");
+  iva = at("IMPORTOIVA");
+  ra = at("IMPORTORA");
+  tasse = at("IMPORTO_TASSE");
+  intestazione = at("INTESTAZIONE");
+  numero = at("NUMERO");
+  apice = at("APICE");
+  badge = at("BADGE");
+  datascad = at("DATASCAD");
+  flag1 = at("FLAG1");
+  cassaBanca = at("CASSA_BANCA");
+  bancaDiGiro = at("BANCA_DI_GIRO");
+  const char* names[] = {"COGNOME", "NOME", "INDIRIZZO", "CITTA", "CAP", "PROVINCIA", "CF"};
+  for (size_t i = 0; i < billing.size(); ++i) billing[i] = at(names[i]);
+}
+
+Currency TCashBook::Source::amount(const TRecordReader& r) const {
+  return cash::MovementAmount(r.money(importo), r.money(tasse), r.money(iva), r.money(ra));
+}
+
 // The columns of a book row every movement gives (also an edited one).
-void TCashBook::MovementColumns(BookRow& v, int f, const TRecordReader& r) {
-  v.put(Data, r.get(QStringLiteral("DATA")));
-  v.put(Conto, r.text(QStringLiteral("CONTO")));
-  v.put(Descrizione, r.text(QStringLiteral("DESCRIZIONE")));
+void TCashBook::MovementColumns(BookRow& v, int f, const TRecordReader& r, const Source& c) {
+  v.put(Data, r.get(c.data));
+  v.put(Conto, r.text(c.conto));
+  v.put(Descrizione, r.text(c.descrizione));
   v.put(nFile, f + 1);
-  v.put(ID, r.get(QStringLiteral("AUTOID")));
-  v.put(Tipo, r.integer(QStringLiteral("TIPO")));
-  v.put(Codice, r.get(QStringLiteral("CODICE_CLIENTE")));
-  v.put(Cartella, r.get(QStringLiteral("NUMERO_CARTELLA")));
-  v.put(Dottore, r.text(QStringLiteral("DOTTORE")));
-  v.put(TipoPag, r.text(QStringLiteral("TIPOPAG")));
-  v.put(DescrPag, r.text(QStringLiteral("DESCRPAG")));
-  v.put(Fatt_Differita, r.text(QStringLiteral("SALDATA_STESSO_ANNO")) == QLatin1String("1"));
-  v.put(Imponibile, QVariant::fromValue(r.money(QStringLiteral("IMPORTO"))));
-  v.put(Iva, QVariant::fromValue(r.money(QStringLiteral("IMPORTOIVA"))));
-  v.put(RA, QVariant::fromValue(r.money(QStringLiteral("IMPORTORA"))));
-  v.put(Bollo, QVariant::fromValue(r.money(QStringLiteral("IMPORTO_TASSE"))));
+  v.put(ID, r.get(c.autoid));
+  v.put(Tipo, r.integer(c.tipo));
+  v.put(Codice, r.get(c.codice));
+  v.put(Cartella, r.get(c.cartella));
+  v.put(Dottore, r.text(c.dottore));
+  v.put(TipoPag, r.text(c.tipoPag));
+  v.put(DescrPag, r.text(c.descrPag));
+  v.put(Fatt_Differita, r.text(c.saldata) == QLatin1String("1"));
+  v.put(Imponibile, QVariant::fromValue(r.money(c.importo)));
+  v.put(Iva, QVariant::fromValue(r.money(c.iva)));
+  v.put(RA, QVariant::fromValue(r.money(c.ra)));
+  v.put(Bollo, QVariant::fromValue(r.money(c.tasse)));
 }
 
 // The receipt or payment of a movement other than a giro, and for the kinds that
 // have them the billing name and address stored with it.
-void TCashBook::SidesAndBilling(BookRow& v, int tipo, const TRecordReader& r) {
-  const cash::TSides s = cash::BookSides(tipo, r.amount());
+void TCashBook::SidesAndBilling(BookRow& v, int tipo, const TRecordReader& r, const Source& c) {
+  const cash::TSides s = cash::BookSides(tipo, c.amount(r));
   v.put(Entrata, moneyOrNull(s.entrata));
   v.put(Uscita, moneyOrNull(s.uscita));
   if (tipo == Kind::Expense || tipo == Kind::Income || tipo == Kind::Giro) return;
-  for (const auto& [to, from] : {std::pair{Cognome, "COGNOME"}, {Nome, "NOME"}, {Indirizzo, "INDIRIZZO"},
-                                 {Citta, "CITTA"}, {Cap, "CAP"}, {Provincia, "PROVINCIA"}, {CF, "CF"}})
-    v.put(to, r.text(QString::fromLatin1(from)));
+  const int to[] = {Cognome, Nome, Indirizzo, Citta, Cap, Provincia, CF};
+  for (size_t i = 0; i < c.billing.size(); ++i) v.put(to[i], r.text(c.billing[i]));
 }
 
 TCashBook::TCashBook() {
@@ -122,6 +150,12 @@ QStringList TCashBook::DeskCodes() const {
   return out;
 }
 
+int TCashBook::DeskIndex(const QString& code) const {
+  for (size_t i = 0; i < m_desks.size(); ++i)
+    if (m_desks[i].code == code) return int(i);
+  return -1;
+}
+
 QString TCashBook::DeskDescription(const QString& code) const {
   for (const TCashDeskItem& d : desks)
     if (d.code == code) return d.descr;
@@ -130,16 +164,13 @@ QString TCashBook::DeskDescription(const QString& code) const {
 
 void TCashBook::CaricaSaldi() {
   m_desks.clear();
-  m_deskIndex.clear();
   m_pay.clear();
-  m_payIndex.clear();
   for (const TCashDeskItem& d : desks) {
     if (!filter.cassa.isEmpty() && d.code != filter.cassa) continue;
     DeskTot t;
     t.code = d.code;
     t.descr = d.descr;
     if (saldi) t.sInizioAnno = yearStart.value(d.code);
-    m_deskIndex.insert(t.code, int(m_desks.size()));
     m_desks.push_back(t);
   }
 }
@@ -216,7 +247,8 @@ bool TCashBook::LoadFileMovements(int f, db::Database* database) {
                      [this, f](db::Query& q) {
                        q.execute();
                        const TRecordReader r = ReaderOf(q);
-                       while (q.next()) FillRowsFromMovement(f, r);
+                       const Source c(r);
+                       while (q.next()) FillRowsFromMovement(f, r, c);
                        q.close();
                      },
                      true);
@@ -244,22 +276,22 @@ void TCashBook::AppendRow(BookRow& v) {
   m_pending.push_back(std::move(row));
 }
 
-void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
-  const int tipo = r.integer(QStringLiteral("TIPO"));
+void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r, const Source& c) {
+  const int tipo = r.integer(c.tipo);
   BookRow common;
-  MovementColumns(common, f, r);
-  const QVariant intest = r.get(QStringLiteral("INTESTAZIONE"));
+  MovementColumns(common, f, r, c);
+  const QVariant intest = r.get(c.intestazione);
   if (!intest.isNull()) common.put(Intestazione, intest.toString().trimmed());
-  common.put(Numero, r.text(QStringLiteral("NUMERO")));
-  common.put(Apice, r.text(QStringLiteral("APICE")));
-  common.put(Badge, r.text(QStringLiteral("BADGE")));
+  common.put(Numero, r.text(c.numero));
+  common.put(Apice, r.text(c.apice));
+  common.put(Badge, r.text(c.badge));
   // a data file without the column leaves the due date empty
-  common.put(datascad, r.get(QStringLiteral("DATASCAD")));
-  common.put(FLAG1, r.text(QStringLiteral("FLAG1")) == QLatin1String("1"));
-  const Currency a = r.amount();
-  const QString cb = r.text(QStringLiteral("CASSA_BANCA"));
+  common.put(datascad, r.get(c.datascad));
+  common.put(FLAG1, r.text(c.flag1) == QLatin1String("1"));
+  const Currency a = c.amount(r);
+  const QString cb = r.text(c.cassaBanca);
   if (tipo == Kind::Giro) {
-    const QString bg = r.text(QStringLiteral("BANCA_DI_GIRO"));
+    const QString bg = r.text(c.bancaDiGiro);
     bool outPosted = false;
     if (filter.cassa.isEmpty() || cb == filter.cassa) {
       BookRow out = common;
@@ -280,14 +312,14 @@ void TCashBook::FillRowsFromMovement(int f, const TRecordReader& r) {
   }
   BookRow& row = common;
   row.put(CB, cb);
-  SidesAndBilling(row, tipo, r);
+  SidesAndBilling(row, tipo, r, c);
   AppendRow(row);
 }
 
 void TCashBook::AddToTotals(const BookRow& row, int sgn) {
   const qint64 sign = sgn;
   const QString cb = row[CB].toString();
-  const int di = m_deskIndex.value(cb, -1);
+  const int di = DeskIndex(cb);
   if (di < 0) return;  // a cash desk not listed counts in no total
   DeskTot& d = m_desks[size_t(di)];
   const Currency e = moneyOf(row[Entrata]) * sign;
@@ -309,8 +341,9 @@ void TCashBook::AddToTotals(const BookRow& row, int sgn) {
     d.impE += imp;
   }
   const QString code = row[TipoPag].toString();
-  const QString key = cb + QLatin1Char('\n') + code;
-  int pi = m_payIndex.value(key, -1);
+  int pi = -1;
+  for (size_t i = 0; i < m_pay.size() && pi < 0; ++i)
+    if (m_pay[i].code == code && m_pay[i].desk == cb) pi = int(i);
   if (pi < 0) {
     bool deskHasRows = false;
     for (const PayTot& p : m_pay) deskHasRows = deskHasRows || p.desk == cb;
@@ -320,7 +353,6 @@ void TCashBook::AddToTotals(const BookRow& row, int sgn) {
     p.descrCassa = d.descr;
     p.descrPag = payTypeNames.contains(code) ? payTypeNames.value(code) : cash::UnconfiguredPaymentText(code, deskHasRows);
     pi = int(m_pay.size());
-    m_payIndex.insert(key, pi);
     m_pay.push_back(p);
   }
   m_pay[size_t(pi)].entrate += e;
@@ -350,19 +382,18 @@ void TCashBook::ApplyOpeningSums(db::Query& q) {
                                             q.value(QStringLiteral("IMPORTORA")).asCurrency());
     if (s.isZero()) continue;
     const QString cb = q.value(QStringLiteral("CASSA_BANCA")).asString().trimmed();
-    int di = m_deskIndex.value(cb, -1);
+    int di = DeskIndex(cb);
     if (di < 0) {
       DeskTot t;
       t.code = cb;
       t.descr = DeskDescription(cb);
       di = int(m_desks.size());
-      m_deskIndex.insert(cb, di);
       m_desks.push_back(t);
     }
     const int tipo = q.value(QStringLiteral("TIPO")).asInteger();
     if (tipo == Kind::Giro) {
       m_desks[size_t(di)].sIniziale -= s;
-      const int gi = m_deskIndex.value(q.value(QStringLiteral("BANCA_DI_GIRO")).asString().trimmed(), -1);
+      const int gi = DeskIndex(q.value(QStringLiteral("BANCA_DI_GIRO")).asString().trimmed());
       if (gi >= 0) m_desks[size_t(gi)].sIniziale += s;
     } else {
       m_desks[size_t(di)].sIniziale += cash::OpeningEffect(tipo, s);
@@ -419,9 +450,10 @@ void TCashBook::RefreshRowFromMovement(int f, const TRecordReader& r) {
   for (int k : {CB, Entrata, Uscita, Iva, Bollo, RA, Imponibile, TipoPag}) old.put(k, Book.field(k).value());
   AddToTotals(old, -1);
   BookRow v;
-  MovementColumns(v, f, r);
-  v.put(CB, r.text(QStringLiteral("CASSA_BANCA")));
-  SidesAndBilling(v, r.integer(QStringLiteral("TIPO")), r);
+  const Source c(r);
+  MovementColumns(v, f, r, c);
+  v.put(CB, r.text(c.cassaBanca));
+  SidesAndBilling(v, r.integer(c.tipo), r, c);
   SetLookups(v);
   Book.edit();
   for (int c = 0; c < BookColumns; ++c)

@@ -23,13 +23,21 @@ struct TCashDeskItem {
   QString code, descr;
 };
 
-// Reads the fields of a money record by name (a query record or a dataset row); a
-// missing field reads as null.
+// Reads the fields of a money record (a query record or a dataset row): a field is
+// found by name once (`column`, -1 when the record lacks it) and read by position,
+// as a load reads every row of a query; a missing field reads as null.
 struct TRecordReader {
-  std::function<QVariant(const QString& field)> get;
-  std::function<Currency(const QString& field)> money;
-  QString text(const QString& f) const { return get(f).toString().trimmed(); }
-  int integer(const QString& f) const { return get(f).toInt(); }
+  std::function<int(const QString& field)> column;
+  std::function<QVariant(int column)> at;
+  std::function<Currency(int column)> moneyAt;  // a null amount reads as zero
+  QVariant get(int c) const { return c < 0 ? QVariant() : at(c); }
+  QString text(int c) const { return get(c).toString().trimmed(); }
+  int integer(int c) const { return get(c).toInt(); }
+  Currency money(int c) const { return c < 0 ? Currency() : moneyAt(c); }
+  QVariant get(const QString& f) const { return get(column(f)); }
+  QString text(const QString& f) const { return text(column(f)); }
+  int integer(const QString& f) const { return integer(column(f)); }
+  Currency money(const QString& f) const { return money(column(f)); }
   Currency amount() const;  // IMPORTO + IMPORTO_TASSE + IMPORTOIVA + IMPORTORA
 };
 TRecordReader ReaderOf(const db::Query& q);
@@ -102,9 +110,17 @@ private:
   // committed, or rolled back (reported when report) on failure.
   bool RunFiltered(int file, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
                    const QDate& d2, const std::function<void(db::Query&)>& read, bool report);
-  void FillRowsFromMovement(int file, const TRecordReader& r);
-  static void MovementColumns(BookRow& row, int file, const TRecordReader& r);
-  static void SidesAndBilling(BookRow& row, int tipo, const TRecordReader& r);
+  // The movement's columns the book reads, by position in the record.
+  struct Source {
+    int data, conto, descrizione, autoid, tipo, codice, cartella, dottore, tipoPag, descrPag, saldata, importo, iva, ra,
+        tasse, intestazione, numero, apice, badge, datascad, flag1, cassaBanca, bancaDiGiro;
+    std::array<int, 7> billing;  // COGNOME NOME INDIRIZZO CITTA CAP PROVINCIA CF
+    explicit Source(const TRecordReader& r);
+    Currency amount(const TRecordReader& r) const;
+  };
+  void FillRowsFromMovement(int file, const TRecordReader& r, const Source& c);
+  static void MovementColumns(BookRow& row, int file, const TRecordReader& r, const Source& c);
+  static void SidesAndBilling(BookRow& row, int tipo, const TRecordReader& r, const Source& c);
   void AppendRow(BookRow& values);
   void SetLookups(BookRow& values) const;
   void AddToTotals(const BookRow& row, int sign);
@@ -113,8 +129,8 @@ private:
   QString DeskDescription(const QString& code) const;
 
   std::vector<std::vector<QVariant>> m_pending;  // rows read, added at once at the end of a load
+  // Few rows each: found by a scan, without hashing a key per book row.
   std::vector<DeskTot> m_desks;
-  QHash<QString, int> m_deskIndex;
   std::vector<PayTot> m_pay;
-  QHash<QString, int> m_payIndex;  // desk + '\n' + code
+  int DeskIndex(const QString& code) const;
 };

@@ -13,6 +13,25 @@ QStringView textOf(const QVariant& v, QString& spare) {
   spare = v.toString();
   return spare;
 }
+
+// Text compared without regard to case, as QString::compare(Qt::CaseInsensitive) orders
+// it: the ASCII head of the two texts folded in place, the rest (from the first other
+// character) left to Qt. A sort compares texts n log n times: most are ASCII.
+int compareNoCase(QStringView a, QStringView b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  const char16_t* x = a.utf16();
+  const char16_t* y = b.utf16();
+  qsizetype i = 0;
+  for (; i < n; ++i) {
+    char16_t cx = x[i], cy = y[i];
+    if (cx >= 0x80 || cy >= 0x80) return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
+    if (cx == cy) continue;
+    if (cx >= 'A' && cx <= 'Z') cx += 'a' - 'A';
+    if (cy >= 'A' && cy <= 'Z') cy += 'a' - 'A';
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 }  // namespace
 
 MemDataSet::MemDataSet(QObject* parent) : DataSet(parent) {}
@@ -61,6 +80,7 @@ void MemDataSet::setIndexFieldNames(const QString& fields) {
 void MemDataSet::resolveIndex() {
   // A field named "X DESC" sorts descending; it is kept as ~index.
   m_index.clear();
+  m_indexTypes.clear();
   for (QString n : m_indexNames.split(';', Qt::SkipEmptyParts)) {
     n = n.trimmed();
     const bool desc = n.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive);
@@ -68,25 +88,29 @@ void MemDataSet::resolveIndex() {
     Field* f = findField(n);
     if (!f || f->isCalculated()) fail(QString("campo d'indice '%1' non trovato").arg(n));
     m_index.push_back(desc ? ~f->index() : f->index());
+    m_indexTypes.push_back(f->dataType());
   }
 }
 
 bool MemDataSet::lessThan(int a, int b) const {
-  for (int k : m_index) {
+  const std::vector<QVariant>& ra = m_rows[size_t(a)];
+  const std::vector<QVariant>& rb = m_rows[size_t(b)];
+  for (size_t n = 0; n < m_index.size(); ++n) {
+    const int k = m_index[n];
     const bool desc = k < 0;
     const int i = desc ? ~k : k;
-    const QVariant& x = m_rows[a][i];
-    const QVariant& y = m_rows[b][i];
+    const QVariant& x = ra[size_t(i)];
+    const QVariant& y = rb[size_t(i)];
     const bool xn = isNullValue(x), yn = isNullValue(y);
     if (xn || yn) {
       if (xn != yn) return desc ? yn : xn;
       continue;
     }
     int c = 0;
-    const FieldType t = field(i).dataType();
+    const FieldType t = m_indexTypes[n];
     if (t == FieldType::String || t == FieldType::Memo) {
       QString sx, sy;
-      c = textOf(x, sx).compare(textOf(y, sy), Qt::CaseInsensitive);
+      c = compareNoCase(textOf(x, sx), textOf(y, sy));
     } else if (t == FieldType::Currency) {
       const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
       c = cx < cy ? -1 : (cy < cx ? 1 : 0);

@@ -55,6 +55,7 @@ private:
   std::vector<bool> m_deleted;
   QString m_indexNames;
   std::vector<int> m_index;  // field indexes of the order
+  std::vector<FieldType> m_indexTypes;  // their types
 };
 
 }  // namespace ds

@@ -2,8 +2,10 @@
 // data module (three chart rows: defaults, identity drawn from COD_CLIN_GEN, price
 // rule, post of each row, one commit for the three) against the same three generator
 // draws and inserts, and the one commit, done bare by prepared statements. The patient file is built
-// once into /tmp (lmdatamodule_bench_chartrows_v1.fdb); rows pile up across
-// iterations in both cases.
+// once into /tmp (lmdatamodule_bench_chartrows_v1.fdb) and copied for the run; the program's rows
+// pile up across its iterations. The bare rows are deleted when their benchmark ends: the
+// folder the program adds to holds only its own rows, whatever order the benchmarks run in
+// (thousands of bare rows in it made each add reread a folder the program never made).
 //
 //   build/bin/chartrows_bench [--benchmark_repetitions=6]
 #include <QDate>
@@ -62,6 +64,7 @@ void bareInserts(benchmark::State& state, bool readBack) {
   ins.prepare();
   const char* descr[] = {"Impianto", "Vite", "Corona"};
   int view = 100000;
+  int first = 0;
   for (auto _ : state) {
     int main = 0;
     for (int i = 0; i < 3; ++i) {
@@ -70,6 +73,7 @@ void bareInserts(benchmark::State& state, bool readBack) {
       const int id = gen.value(0).asInteger();
       gen.close();
       if (i == 0) main = id;
+      if (first == 0) first = id;
       ins.bind("A", id);
       ins.bind("P", i == 0 ? 0 : main);
       ins.bind("D", descr[i]);
@@ -88,6 +92,10 @@ void bareInserts(benchmark::State& state, bool readBack) {
     }
     tr.commitRetaining();
   }
+  db::Query drop(&d, &tr);
+  drop.setSQL("delete from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and AUTOID >= :A");
+  drop.bind("A", first);
+  drop.execute();
   tr.commit();
 }
 

@@ -370,6 +370,29 @@ TEST(lmdataset_MemDataSet, IndexOrdersRowsAndKeepsPostedRowCurrent) {
   EXPECT_EQ(x.codes().first(), "4");  // null amount first
 }
 
+// Text keys sort as QString::compare without case orders them, also where accented
+// letters, symbols and prefixes of one another meet (ties keep their first order).
+TEST(lmdataset_MemDataSet, TextOrderIsQtsCaseInsensitiveOrder) {
+  const QStringList texts = {"movimento 10", "Movimento 9", "MOVIMENTO 1", "movimento", "Èlite", "elite", "éLITE",
+                             "zeta", "Z_eta", "z[eta", "àbaco", "Abaco", "ABACO", "", "ß", "SS", "a\u00e0b", "A\u00c0B",
+                             "movimento 10", "Ωmega", "ωMEGA", "\U0001F600x", "\U0001F600X", "~", "a~"};
+  MemDataSet t;
+  t.addField("N", FieldType::Integer);
+  t.addField("T", FieldType::String, 40);
+  t.open();
+  std::vector<std::vector<QVariant>> rows;
+  for (int i = 0; i < texts.size(); ++i) rows.push_back({i, texts[i]});
+  t.appendRows(std::move(rows));
+  t.setIndexFieldNames("T");
+  std::vector<int> expected(size_t(texts.size()));
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = int(i);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](int a, int b) { return texts[a].compare(texts[b], Qt::CaseInsensitive) < 0; });
+  std::vector<int> got;
+  for (t.first(); !t.eof(); t.next()) got.push_back(t.fieldByName("N").asInteger());
+  EXPECT_EQ(got, expected);
+}
+
 // Appends, inserts at the cursor and edits of a table ordered by a key with many ties:
 // after each post the rows stand as a stable sort of the previous order puts them
 // (ties keep their order, a posted row its rank among them) and the posted row is current.
