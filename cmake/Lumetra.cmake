@@ -12,14 +12,13 @@
 # generates around ours names it by its bare name (<lm_common.h>, found through
 # the cmake folder), so the generated text is the same in every clone: the cache
 # then serves the precompiled header itself, byte for byte, and with it every
-# source that uses it, in a fresh clone or a second work tree too.
-# While the compiler cache is in use it stays off by default: the cache this
-# machine keeps holds the objects compiled without it (-DLM_PCH=ON to measure).
-if(CCACHE_PROGRAM)
-  option(LM_PCH "Shared precompiled Qt header" OFF)
-else()
-  option(LM_PCH "Shared precompiled Qt header" ON)
-endif()
+# source that uses it, in a fresh clone or a second work tree too (checked: a
+# second clone's build folder inside the clone, 5 of 5 hits). Cold, it took a
+# fifth off the compile steps of the first libraries (81 steps: code generation
+# objects about half, unity batches about a tenth); test batches reuse it too.
+# The fuzz build, compiled by clang with its own instrumentation, keeps it off
+# (scripts/fuzz).
+option(LM_PCH "Shared precompiled Qt header" ON)
 function(lm_pch target)
   if(NOT LM_PCH)
     # The same headers, read as plain text: sources keep seeing what the
@@ -493,7 +492,8 @@ endfunction()
 # Q_OBJECT of its own) is compiled alone.
 # The settings a test or benchmark file's unity batch must share with the files it
 # is compiled with: KEY is the same for two targets whose batches may be one.
-set(LM_UNITY_SETTINGS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES)
+set(LM_UNITY_SETTINGS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_LIBRARIES COMPILE_FEATURES
+    PRECOMPILE_HEADERS_REUSE_FROM)
 function(lm_unity_settings_key target out)
   set(sig "")
   foreach(p IN LISTS LM_UNITY_SETTINGS)
