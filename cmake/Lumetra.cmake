@@ -685,11 +685,13 @@ endfunction()
 # read the same headers); names two files share stay apart (cmake/lm_bench_main.cpp).
 # -DLM_BENCH_PER_FOLDER=OFF: every file a program of its own.
 option(LM_BENCH_PER_FOLDER "One benchmark program per folder" ON)
+# -DLM_BENCHMARKS=OFF: no benchmark program (ctest runs none; CI on a two-core machine).
+option(LM_BENCHMARKS "Build the benchmark programs" ON)
 function(lm_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   # The fuzz build makes no benchmark program either (a folder reaches a benchmark's
   # target under if(TARGET ...)).
-  if(NOT benchmark_FOUND OR LM_FUZZ)
+  if(NOT benchmark_FOUND OR LM_FUZZ OR NOT LM_BENCHMARKS)
     return()
   endif()
   if(NOT LM_BENCH_PER_FOLDER)
