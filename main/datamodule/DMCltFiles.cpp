@@ -37,7 +37,10 @@ void TDMClt::SetCurIdFile(int index) {
     ClosePatientData(false);
   }
   db::Database* database = listDB[size_t(index)].get();
-  if (!FPatient->MakeFileCurrent(listDB, index, *IBIMP_CLIN, *IBIntestazioni))
+  // Past step 6 the settings row opens the file: the first use's checks leave it
+  // connected for it (one attachment for the checks and the file's use).
+  const bool usedNext = IBAn->database() != database;
+  if (!FPatient->MakeFileCurrent(listDB, index, *IBIMP_CLIN, *IBIntestazioni, usedNext))
     throw lm::Error(LoadLocalizedString(45075));
   // 5. the file's settings row
   if (IBFile->database() != database) attach(IBFile, database);
@@ -125,7 +128,8 @@ bool TDMClt::OpenDataFileWithPassword(db::Database& database, const TRecDatabase
       attach(IBFile, &database);
     }
     bool converted = false;
-    if (!TPatientSession::CheckDataFile(database, *IBIMP_CLIN, *IBIntestazioni, converted)) {
+    // Left connected when it passes: the password is read next.
+    if (!TPatientSession::CheckDataFile(database, *IBIMP_CLIN, *IBIntestazioni, converted, true)) {
       try {
         database.close();
       } catch (...) {

@@ -41,10 +41,28 @@ void TPatientSession::FileRemoved(int index) {
 }
 
 bool TPatientSession::CheckDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings,
-                                    bool& converted) {
+                                    bool& converted, bool keepConnected) {
   converted = false;
+  // The checks share one attachment (each would otherwise attach and detach on its
+  // own); a file not connected before is left so unless it passed and the caller
+  // goes on to use it.
+  const bool wasConnected = database.connected();
+  const auto detach = [&] {
+    if (wasConnected || !database.connected()) return;
+    try {
+      database.close();
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Chiusura del file %1 non riuscita: %2")
+                       .arg(database.databaseName(), QString::fromUtf8(e.what())),
+                   QStringLiteral("messaggi"));
+    }
+  };
   try {
-    if (!CheckPatientFileVersion(database, clinic, headings, converted)) return false;
+    database.open();
+    if (!CheckPatientFileVersion(database, clinic, headings, converted)) {
+      detach();
+      return false;
+    }
     const QStringList twins = dbcheck::EnsureFileForUse(database);
     if (!twins.isEmpty()) {
       // Told once a run: the database refuses further twins only once these are corrected.
@@ -59,6 +77,7 @@ bool TPatientSession::CheckDataFile(db::Database& database, ds::DataSet& clinic,
     WriteLogLine(QStringLiteral("Controllo del file %1 non riuscito: %2")
                      .arg(database.databaseName(), QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));
+    detach();
     return false;
   }
   // This program's own lock left by its run that was killed.
@@ -69,11 +88,12 @@ bool TPatientSession::CheckDataFile(db::Database& database, ds::DataSet& clinic,
                      .arg(database.databaseName(), QString::fromUtf8(e.what())),
                  QStringLiteral("messaggi"));
   }
+  if (!keepConnected) detach();
   return true;
 }
 
 bool TPatientSession::MakeFileCurrent(const std::vector<std::unique_ptr<db::Database>>& files, int index,
-                                      ds::DataSet& clinic, ds::DataSet& headings) {
+                                      ds::DataSet& clinic, ds::DataSet& headings, bool keepConnected) {
   if (index < 0 || index >= int(files.size())) return false;
   db::Database* database = files[size_t(index)].get();
   if (database->tag() != 0) {
@@ -81,7 +101,7 @@ bool TPatientSession::MakeFileCurrent(const std::vector<std::unique_ptr<db::Data
     return true;
   }
   bool converted = false;
-  if (!CheckDataFile(*database, clinic, headings, converted)) return false;
+  if (!CheckDataFile(*database, clinic, headings, converted, keepConnected)) return false;
   // An old file upgraded while none was current: the others are checked now too,
   // so the first patient search does not meet an unconverted file.
   if (converted && FCurIDFile == -1)

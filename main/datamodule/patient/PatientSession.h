@@ -105,14 +105,17 @@ public:
   // --- a data file's first use
   // The checks of a file's first use in this run: the version check and conversion,
   // what an older file lacks, this program's own locks left by a killed run. False
-  // when the file may not be used (the reason was shown or logged).
-  static bool CheckDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings, bool& converted);
+  // when the file may not be used (the reason was shown or logged). The checks share
+  // one attachment; a file not connected before is disconnected after, unless it
+  // passed and keepConnected (the caller uses it next: no second attachment).
+  static bool CheckDataFile(db::Database& database, ds::DataSet& clinic, ds::DataSet& headings, bool& converted,
+                            bool keepConnected = false);
   // Makes files[index] current; a file not used yet in this run is checked first
-  // (its tag set once passed). The first file converted while none was current
-  // has the other listed files checked too. False: the file may not be used, the
-  // current file stays.
+  // (its tag set once passed; keepConnected as for CheckDataFile). The first file
+  // converted while none was current has the other listed files checked too. False:
+  // the file may not be used, the current file stays.
   bool MakeFileCurrent(const std::vector<std::unique_ptr<db::Database>>& files, int index, ds::DataSet& clinic,
-                       ds::DataSet& headings);
+                       ds::DataSet& headings, bool keepConnected = false);
 
   // --- this workstation and its lock on the patient
   // The identity written in the lock table (LockIdentifier unless set).

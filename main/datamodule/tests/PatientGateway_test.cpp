@@ -33,7 +33,7 @@ protected:
   QString fixtureFile() override { return sessionFile(); }
   // The data module alone: no window registers itself as the main frame.
   void startAlone() {
-    dm = std::make_unique<TDMClt>();
+    makeDataModule();
     waitForStartup(*dm);
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
     ASSERT_EQ(MainFrame(), nullptr);

@@ -73,6 +73,11 @@ protected:
   // for view "0", in order.
   void listFiles(const QStringList& paths) {
     cfgtest::Conn c(configPath());
+    listFilesThrough(c, paths);
+  }
+  // listFiles on a connection of the caller's (a cfgtest::Conn or configDb).
+  template <class Connection>
+  static void listFilesThrough(Connection& c, const QStringList& paths) {
     c.exec("delete from DB");
     for (int i = 0; i < paths.size(); ++i)
       c.exec(QString("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values "

@@ -17,9 +17,14 @@ void FolderTest::TearDown() {
   DataModuleTest::TearDown();
 }
 
-void FolderTest::start() {
+void FolderTest::makeDataModule() {
   patient.close();
+  configDb.close();
   dm = std::make_unique<TDMClt>();
+}
+
+void FolderTest::start() {
+  makeDataModule();
   frame = std::make_unique<TestFrame>(*dm);
   waitForStartup(*dm);
   ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();

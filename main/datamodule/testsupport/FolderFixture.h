@@ -33,12 +33,21 @@ protected:
     file = tmp.file("paz.gdb");
     QFile::copy(fixtureFile(), file);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    listFiles({file});
+    listFilesThrough(configDb, {file});
   }
   void TearDown() override;
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
+  // A statement on the configuration database. Until the data module starts it goes
+  // through the kept connection (configDb), which makeDataModule() closes; after, each
+  // opens its own: the invoice numbering's gap rule sees every other attachment.
+  void cfg(const QString& sql) {
+    if (dm) cfgtest::Conn(configPath()).exec(sql);
+    else configDb.exec(sql);
+  }
   void sql(const QString& text) { patient.exec(text); }
   QStringList rows(const QString& text) { return patient.rows(text); }
+  // Closes the test's connections (the data module starts alone on its files) and
+  // makes the data module; its start-up is the caller's to wait for.
+  void makeDataModule();
   // Starts the data module with the frame on the fixture's file.
   void start();
   // Patient 12 loaded on that folder, a chart window of that module in front.

@@ -63,7 +63,7 @@ protected:
     FolderTest::TearDown();
   }
   void open() {
-    dm = std::make_unique<TDMClt>();
+    makeDataModule();
     wnd = std::make_unique<TLumetraeWnd>();
     waitForStartup(*dm);
     ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();
