@@ -108,6 +108,9 @@ signals:
   void ellipsisClicked(const QString& name);  // the row's "..." button
   void layoutChanged();  // by the user: a category folded, the rows chosen, the caption resized
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   struct Row {
     QTreeWidgetItem* item = nullptr;
@@ -127,6 +130,7 @@ private:
   QStringList m_order;         // editor rows, as added
   bool m_writeOnLeave = false;
   bool m_restoring = false;
+  QList<QTreeWidgetItem*> m_unspanned;  // category titles spanned at the first show
 };
 
 }  // namespace ui
