@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
-#include <utility>
 
 #include "DateEdit.h"
 #include "DataSet.h"
@@ -108,11 +107,6 @@ PropertyGrid::PropertyGrid(ds::DataSet* dataSet, QWidget* parent, const QString&
 
 PropertyGrid::~PropertyGrid() = default;
 
-void PropertyGrid::showEvent(QShowEvent* event) {
-  for (QTreeWidgetItem* item : std::exchange(m_unspanned, {})) item->setFirstColumnSpanned(true);
-  QWidget::showEvent(event);
-}
-
 ds::DataSet* PropertyGrid::dataSet() const { return m_ds; }
 
 QString PropertyGrid::rowNameOf(const QString& field) const {
@@ -127,15 +121,10 @@ void PropertyGrid::addCategory(const QString& name, const QString& caption, cons
   f.setBold(true);
   item->setFont(kCaptionColumn, f);
   item->setFlags(Qt::ItemIsEnabled);
-  // Expanded while the tree's layout is still pending (only noted). Spanning lays the
-  // whole tree out at once: the titles are spanned together when the grid is first
-  // shown, where the tree is laid out anyway, not once per category while the window
-  // is being built.
+  // Expanded while the tree's layout is still pending (only noted), then spanned:
+  // spanning lays the tree out, so the other way round laid it out twice.
   item->setExpanded(true);
-  if (isVisible())
-    item->setFirstColumnSpanned(true);
-  else
-    m_unspanned << item;
+  item->setFirstColumnSpanned(true);
   m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, false, QString(), false});
 }
 

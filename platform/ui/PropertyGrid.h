@@ -108,9 +108,6 @@ signals:
   void ellipsisClicked(const QString& name);  // the row's "..." button
   void layoutChanged();  // by the user: a category folded, the rows chosen, the caption resized
 
-protected:
-  void showEvent(QShowEvent* event) override;
-
 private:
   struct Row {
     QTreeWidgetItem* item = nullptr;
@@ -130,7 +127,6 @@ private:
   QStringList m_order;         // editor rows, as added
   bool m_writeOnLeave = false;
   bool m_restoring = false;
-  QList<QTreeWidgetItem*> m_unspanned;  // category titles spanned at the first show
 };
 
 }  // namespace ui
