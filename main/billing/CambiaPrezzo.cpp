@@ -1,6 +1,9 @@
 // "Cambia Prezzo" and "Prezzi Convenzione" on the data module's chart rows.
 #include "CambiaPrezzo.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,6 +40,23 @@ int TrovaPrestazione(const QList<TPrezzoListino>& list, const QString& code) {
   const QString c = code.trimmed();
   for (int i = 0; i < list.size(); ++i)
     if (list[i].progressivo == 0 && list[i].terapia == c) return i;
+  return -1;
+}
+
+TIndiceListino::TIndiceListino(const QList<TPrezzoListino>& list) : m_list(&list) {
+  for (qsizetype i = 1; i < list.size() && m_ordinata; ++i) m_ordinata = list[i - 1].terapia <= list[i].terapia;
+  if (m_ordinata) return;
+  for (qsizetype i = list.size() - 1; i >= 0; --i)
+    if (list[i].progressivo == 0) m_principali.insert(list[i].terapia, int(i));
+}
+
+int TIndiceListino::Trova(const QString& code) const {
+  const QString c = code.trimmed();
+  if (!m_ordinata) return m_principali.value(c, -1);
+  const auto end = m_list->cend();
+  auto it = std::lower_bound(m_list->cbegin(), end, c, [](const TPrezzoListino& r, const QString& k) { return r.terapia < k; });
+  for (; it != end && it->terapia == c; ++it)
+    if (it->progressivo == 0) return int(it - m_list->cbegin());
   return -1;
 }
 
@@ -458,19 +478,13 @@ void TCambiaPrezzoDlg::AltreAzioni(int kind) {
     // The chart rows are read once (a price written is kept in `rows` as well).
     rows = righe();
     // The main row of each code in the list being read, the first one as TrovaPrestazione finds it.
-    QHash<QString, int> mains;
-    const auto index = [&] {
-      mains.clear();
-      for (int l = int(m_list.size()) - 1; l >= 0; --l)
-        if (m_list[l].progressivo == 0) mains.insert(m_list[l].terapia, l);
-    };
-    index();
+    std::optional<TIndiceListino> mains(std::in_place, m_list);
     for (int i = 0; i < rows.size(); ++i) {
       if (rows[i].PROGRESSIVO != 0) continue;
-      m_main = mains.value(rows[i].TERAPIA.trimmed(), -1);
+      m_main = mains->Trova(rows[i].TERAPIA);
       if (m_main < 0) {
         const bool found = trovaInTutti(rows[i].TERAPIA, false);  // another list, or none
-        index();
+        mains.emplace(m_list);
         if (!found) continue;  // in no list: skipped
       }
       for (const TNuovoPrezzo& p : Riprezza(rows, i, m_list, m_main, kind, impManuale)) {

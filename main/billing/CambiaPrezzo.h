@@ -33,6 +33,18 @@ struct TRiga {
 
 // The main row of a code in a list (index), or -1.
 int TrovaPrestazione(const QList<money::TPrezzoListino>& list, const QString& code);
+// TrovaPrestazione for many codes of one list (which must outlive it): a list in code
+// order, as it is read, is searched by halves; another one is indexed once.
+class TIndiceListino {
+public:
+  explicit TIndiceListino(const QList<money::TPrezzoListino>& list);
+  int Trova(const QString& code) const;
+
+private:
+  const QList<money::TPrezzoListino>* m_list;
+  bool m_ordinata = true;
+  QHash<QString, int> m_principali;  // code -> its first main row, for a list out of order
+};
 // The kind (0, 1, 2) whose list price equals the price, looking at PREZZO, PREZZO1,
 // PREZZO2 in that order; -1 when none.
 int PrezzoCorrispondente(const money::TPrezzoListino& row, Currency price);

@@ -73,6 +73,8 @@ public:
   Currency opPerc;
   int suddivisiPerc = 0;
   bool isscorporoiva = false;
+  // Reads the folder's payments on account (opening, heading change).
+  void LeggiPagamentiInConto();
   int tipoTesto = 0;
   QString PRESTNULLE;
   bool isStudiSett = false, isSuddConti = false;
@@ -290,11 +292,11 @@ private:
   // The treatments a new invoice links (those it bills, not those of another heading).
   QList<fattura::TListRow> PrestazioniDaCollegare() const;
   void PagamentiEScadenze();
-  // The folder's payments on account (read at opening and on a heading change) and the
-  // proposal of "Registra pag." that follows the amount until the user sets the box.
+  // The folder's payments on account (read at opening and on a heading change: see
+  // LeggiPagamentiInConto) and the proposal of "Registra pag." that follows the amount
+  // until the user sets the box.
   QList<fattura::TPagamentoInConto> m_inConto;
   bool m_pagScelto = false;
-  void LeggiPagamentiInConto();
   void ProponiPagamento();
   void WriteRegistry(const char* value, int v);
   int ReadRegistry(const char* value, int def) const;

@@ -3,7 +3,12 @@
 #include "SqlDataSet.h"
 #include "WriteConflict.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <exception>
 
 namespace ds {
@@ -15,6 +20,54 @@ bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 [[noreturn]] void failOn(const SqlDataSet& rows, const QString& message) {
   const QString who = rows.objectName();
   throw Error(who.isEmpty() ? message : QString("%1: %2").arg(who, message));
+}
+
+// The modify statement "update T set A = :A, B = :B ... where ..." cut down to the
+// assignments of `fields` (and those of the dataset's params): the rest of the row
+// is left as stored, not written again with the values read, and the file compares
+// and copies a few columns instead of all. Empty when the statement is not of that
+// plain shape, or keeps nothing: the whole statement is used then.
+QString narrowed(const SqlDataSet& rows, const QString& sql, const std::vector<int>& fields) {
+  static const QRegularExpression head(QStringLiteral("^\\s*update\\s+(\"[^\"]+\"|[A-Za-z0-9_$]+)\\s+set\\s+"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression assignment(
+      QStringLiteral("^\\s*(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*:([A-Za-z_][A-Za-z0-9_$]*)\\s*$"));
+  const QRegularExpressionMatch h = head.match(sql);
+  if (!h.hasMatch()) return {};
+  // The assignments up to the first "where" outside quotes and brackets.
+  QStringList parts;
+  int from = int(h.capturedEnd()), depth = 0, where = -1;
+  QChar quote;
+  for (int i = from; i < sql.size() && where < 0; ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+    } else if (c == QLatin1Char('(')) {
+      ++depth;
+    } else if (c == QLatin1Char(')')) {
+      --depth;
+    } else if (depth == 0 && c == QLatin1Char(',')) {
+      parts << sql.mid(from, i - from);
+      from = i + 1;
+    } else if (depth == 0 && c.isSpace() && sql.mid(i + 1, 5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0 &&
+               (i + 6 >= sql.size() || sql[i + 6].isSpace())) {
+      parts << sql.mid(from, i - from);
+      where = i;
+    }
+  }
+  if (where < 0) return {};
+  QStringList kept;
+  for (const QString& part : parts) {
+    const QRegularExpressionMatch m = assignment.match(part);
+    if (!m.hasMatch()) return {};
+    const Field* f = rows.findField(m.captured(2));
+    if (!f || f->isCalculated() || std::find(fields.begin(), fields.end(), f->index()) != fields.end())
+      kept << part.trimmed();
+  }
+  if (kept.isEmpty()) return {};
+  return sql.left(int(h.capturedEnd())) + kept.join(QStringLiteral(", ")) + sql.mid(where);
 }
 
 }  // namespace
@@ -54,25 +107,38 @@ void RowBatch::write() {
   if (!file || !file->connected()) failOn(m_rows, "database non connesso");
   db::Transaction* tr = m_rows.transaction();
 
-  // Where each parameter of the modify statement comes from: a field's new or
-  // stored value, or the dataset's params.
-  db::Query q(file, tr);
-  q.setSQL(m_rows.modifySQL());
+  // Where each parameter of a statement comes from: a field's new or stored value,
+  // or the dataset's params. One statement for each set of fields the rows give.
   struct Source {
     QString name;
     int field;  // -1: the dataset's param
     bool old;
   };
-  std::vector<Source> sources;
-  for (const QString& p : q.paramNames()) {
-    const Field* f = nullptr;
-    if (p.startsWith(QLatin1String("OLD_")) && (f = m_rows.findField(p.mid(4))) && !f->isCalculated())
-      sources.push_back({p, f->index(), true});
-    else if ((f = m_rows.findField(p)) && !f->isCalculated())
-      sources.push_back({p, f->index(), false});
-    else
-      sources.push_back({p, -1, false});
-  }
+  struct Statement {
+    std::unique_ptr<db::Query> q;
+    std::vector<Source> sources;
+  };
+  std::map<std::vector<int>, Statement> statements;
+  const auto statementFor = [&](const Row& r) -> Statement& {
+    std::vector<int> fields;
+    for (const auto& fv : r.values) fields.push_back(fv.first);
+    std::sort(fields.begin(), fields.end());
+    Statement& s = statements[fields];
+    if (s.q) return s;
+    s.q = std::make_unique<db::Query>(file, tr);
+    const QString part = narrowed(m_rows, m_rows.modifySQL(), fields);
+    s.q->setSQL(part.isEmpty() ? m_rows.modifySQL() : part);
+    for (const QString& p : s.q->paramNames()) {
+      const Field* f = nullptr;
+      if (p.startsWith(QLatin1String("OLD_")) && (f = m_rows.findField(p.mid(4))) && !f->isCalculated())
+        s.sources.push_back({p, f->index(), true});
+      else if ((f = m_rows.findField(p)) && !f->isCalculated())
+        s.sources.push_back({p, f->index(), false});
+      else
+        s.sources.push_back({p, -1, false});
+    }
+    return s;
+  };
 
   std::exception_ptr failure;
   bool returning = false;  // RETURNING: the file may give the row other values, read them again
@@ -85,14 +151,16 @@ void RowBatch::write() {
         m_rows.fetchRows(r.pos + 1 - m_rows.fetchedCount());
         if (r.pos < 0 || r.pos >= m_rows.fetchedCount()) failOn(m_rows, QString("riga %1 inesistente").arg(r.pos + 1));
       }
-      for (const Source& s : sources)
+      Statement& st = statementFor(r);
+      db::Query& q = *st.q;
+      for (const Source& s : st.sources)
         if (s.field >= 0) {
           stored[s.field] = m_rows.valueAt(r.pos, s.field);
           current[s.field] = &stored[s.field];
         }
       for (const auto& fv : r.values) current[fv.first] = &fv.second;
       q.clearBindings();
-      for (const Source& s : sources) {
+      for (const Source& s : st.sources) {
         const QVariant& v = s.field < 0 ? m_rows.paramByName(s.name).value()
                                         : (s.old ? stored[s.field] : *current[s.field]);
         if (isNullValue(v))

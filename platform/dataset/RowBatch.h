@@ -7,7 +7,9 @@
 //
 // Each row is one execution of the dataset's modify statement (":FIELD" the new
 // value, ":OLD_FIELD" the stored one, other names the dataset's params), in the
-// dataset's transaction, in the order the rows were first given: no savepoint,
+// dataset's transaction, in the order the rows were first given. A plain "update T
+// set A = :A, ... where ..." is cut down to the assignments of the fields given: the
+// other columns are not written again with the values read. No savepoint,
 // read-back or event per row. A statement the file refuses undoes itself, so a
 // failure leaves a known state: the rows before it written, the refused row and
 // those after it as they were. What was written is committed once (commit

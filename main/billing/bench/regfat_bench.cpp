@@ -1,7 +1,7 @@
 // The invoice editor on a folder with 200 done treatments:
 //   opening: treatment list, lines and totals (BM_OpenList; BM_OpenEditor adds
 //            building the window) against the bare statements reading the same
-//            rows and columns (goal at most 1.5x);
+//            rows and columns, the payments on account included (goal at most 1.5x);
 //   saving:  row, 200 lines and 200 chart links as one unit against the same
 //            statements run bare in one transaction (goal at most 1.5x); a fixed
 //            count of saves, since each needs an untimed reset and a new window;
@@ -56,7 +56,8 @@ bench::Program& program() {
 }
 
 // What the editor's opening reads for a balance-free folder: the heading's last balance
-// invoice, then the treatments to invoice, each row's columns the list keeps.
+// invoice, then the treatments to invoice, each row's columns the list keeps, then the
+// payments on account.
 const char* SaldoSql =
     "select count(*) as N, max(DATA) as DATA from CONTAB where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
     ":NUMERO_CARTELLA and Tipo = 1 And TipoFat ='S' and Intestazione = :Intestazione";
@@ -64,6 +65,12 @@ const char* ListSql =
     "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and fatto = 1 and ((stato = 0) or (stato is null)) "
     "and ((idfatt is null) or (idfatt = 0) or (idfatt = -10000)) and NUMERO_CARTELLA = :NUMERO_CARTELLA order by "
     "dente,autoid";
+// Then the patient's payments on account not yet tied to an invoice.
+const char* InContoSql =
+    "select P.AUTOID, P.IMPORTO, P.DATA from CONTAB P where P.CODICE_CLIENTE = :CODICE_CLIENTE and P.NUMERO_CARTELLA = "
+    ":NUMERO_CARTELLA and P.TIPO = 0 and P.IMPORTO > 0 and coalesce(trim(P.NUMERO), '') = '' and "
+    "(coalesce(trim(P.INTESTAZIONE), '') = '' or P.INTESTAZIONE = :INTESTAZIONE) and not exists (select 1 from "
+    "CLINICA C where C.CODICE_CLIENTE = P.CODICE_CLIENTE and C.IDPAG = P.AUTOID) order by P.DATA, P.AUTOID";
 const char* const TextColumns[] = {"DENTE", "TERAPIA", "DESCRIZIONE", "TIPO", "DOTTORE", "CONVENZIONE", "SIGLACONV",
                                    "FATTO"};
 const char* const MoneyColumns[] = {"PREZZO", "PREZZOSC", "PREZZO_CONV"};
@@ -91,7 +98,7 @@ void BM_OpenEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The opening's own work on a window already built: list, lines, totals.
+// The opening's own work on a window already built: list, lines, payments on account, totals.
 void BM_OpenList(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   dm.IBContabFat->append();
@@ -99,6 +106,7 @@ void BM_OpenList(benchmark::State& state) {
     TRegFatDlg d(dm.IBContabFat);
     for (auto _ : state) {
       d.CreaElenco();
+      d.LeggiPagamentiInConto();
       d.DBSumListEx1SumListChanged();
     }
     if (d.kbmMemTable1->recordCount() < Rows) state.SkipWithError("the lines were not composed");
@@ -112,25 +120,26 @@ BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_OpenBareSelect(benchmark::State& state) {
   TDMClt& dm = *program().dm;
   db::Database* d = dm.IBContabFat->database();
+  // A statement on the folder (and on heading H1 when it has one), run.
+  const auto run = [](db::Query& q, const char* sql, bool heading) {
+    q.setSQL(QString::fromLatin1(sql));
+    q.bind("CODICE_CLIENTE", 1);
+    q.bind("NUMERO_CARTELLA", 1);
+    if (heading) q.bind("INTESTAZIONE", QStringLiteral("H1"));
+    q.execute();
+  };
   for (auto _ : state) {
     db::Transaction tr(d);
     tr.setParams({"read_committed", "rec_version", "nowait", "read"});
     tr.start();
     db::Query saldo(d, &tr);
-    saldo.setSQL(QString::fromLatin1(SaldoSql));
-    saldo.bind("CODICE_CLIENTE", 1);
-    saldo.bind("NUMERO_CARTELLA", 1);
-    saldo.bind("Intestazione", QStringLiteral("H1"));
-    saldo.execute();
+    run(saldo, SaldoSql, true);
     if (!saldo.next() || saldo.value(0).asInteger() != 0) {
       state.SkipWithError("the folder has a balance invoice");
       break;
     }
     db::Query q(d, &tr);
-    q.setSQL(QString::fromLatin1(ListSql));
-    q.bind("CODICE_CLIENTE", 1);
-    q.bind("NUMERO_CARTELLA", 1);
-    q.execute();
+    run(q, ListSql, false);
     std::vector<int> texts, moneys, ints;
     for (const char* c : TextColumns) texts.push_back(q.columnIndex(QString::fromLatin1(c)));
     for (const char* c : MoneyColumns) moneys.push_back(q.columnIndex(QString::fromLatin1(c)));
@@ -142,6 +151,13 @@ void BM_OpenBareSelect(benchmark::State& state) {
         if (!q.value(i).isNull()) benchmark::DoNotOptimize(q.value(i).asCurrency());
       for (int i : ints) benchmark::DoNotOptimize(q.value(i).asInteger());
       ++n;
+    }
+    db::Query inConto(d, &tr);
+    run(inConto, InContoSql, true);
+    while (inConto.next()) {
+      benchmark::DoNotOptimize(inConto.value(0).asInteger());
+      if (!inConto.value(1).isNull()) benchmark::DoNotOptimize(inConto.value(1).asCurrency());
+      benchmark::DoNotOptimize(inConto.value(2).asDate());
     }
     tr.commit();
     if (n != Rows) {

@@ -2,7 +2,7 @@
 // rows, a few paid and excluded):
 //   opening: header, treatment list, totals and lines (BM_OpenEditor with the
 //            window built; BM_OpenList on a built window) against the bare select
-//            of the same rows (goal at most 1.5x);
+//            of the same rows and columns (goal at most 1.5x);
 //   saving:  folder row and 300 chart rows as one unit (BM_SaveEditor) against the
 //            same statements run bare in one transaction (goal at most 1.3x);
 //   rules:   totals, residual and lines of 300 rows, no database (goal under 50 ms);
@@ -69,9 +69,11 @@ bench::Program& program() {
   return p;
 }
 
+// The editor's list statement: the columns it reads, each read once below.
 const char* ListSql =
-    "select * from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA order by  "
-    "autoid,progressivo";
+    "select AUTOID, DATA, STATO, DENTE, TERAPIA, DESCRIZIONE, TIPO, DOTTORE, CONVENZIONE, SIGLACONV, NOTE, TEMPO, FATTO, "
+    "PREZZO, PREZZOSC, PREZZO_CONV, PROGRESSIVO, IDPAG, VIEWID from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and "
+    "NUMERO_CARTELLA = :NUMERO_CARTELLA order by  autoid,progressivo";
 
 // What the editor does when it opens, without showing the window.
 void load(TRegPrevDlg& d, TDMClt& dm) {

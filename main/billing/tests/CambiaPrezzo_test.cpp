@@ -17,6 +17,8 @@
 namespace {
 
 using cambiaprezzo::LeggiImporto;
+using cambiaprezzo::TIndiceListino;
+using cambiaprezzo::TrovaPrestazione;
 
 TEST(CambiaPrezzoRules, AManualAmountIsReadWithCommaOrDot) {
   struct Case {
@@ -28,6 +30,26 @@ TEST(CambiaPrezzoRules, AManualAmountIsReadWithCommaOrDot) {
     const auto v = LeggiImporto(QString::fromUtf8(c.typed));
     EXPECT_EQ(v.has_value(), c.cents.has_value()) << c.typed;
     if (v && c.cents) EXPECT_EQ(v->raw(), *c.cents * 100) << c.typed;
+  }
+}
+
+// The index finds what the plain search finds (the first main row of the code in the
+// list's order), for a list in code order and for one out of order.
+TEST(CambiaPrezzoRules, TheListIndexFindsTheFirstMainRowOfACode) {
+  const auto list = [](std::initializer_list<std::pair<const char*, int>> rows) {
+    QList<money::TPrezzoListino> out;
+    for (const auto& [code, prog] : rows) out.append({QString::fromLatin1(code), prog, {}});
+    return out;
+  };
+  const QList<QList<money::TPrezzoListino>> lists = {
+      list({{"AAA", 0}, {"COR", 0}, {"COR", 1}, {"COR", 0}, {"IGI", 1}, {"IGI", 0}, {"ZZZ", 2}}),  // in code order
+      list({{"IGI", 1}, {"COR", 1}, {"COR", 0}, {"AAA", 0}, {"IGI", 0}, {"COR", 0}, {"ZZZ", 2}}),  // out of order
+  };
+  for (const QList<money::TPrezzoListino>& l : lists) {
+    const TIndiceListino index(l);
+    for (const char* code : {"AAA", "COR", " COR ", "IGI", "ZZZ", "XXX", "", "CO"})
+      EXPECT_EQ(index.Trova(QString::fromLatin1(code)), TrovaPrestazione(l, QString::fromLatin1(code)))
+          << code << " in " << l.first().terapia.toStdString();
   }
 }
 

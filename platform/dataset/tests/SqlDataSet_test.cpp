@@ -275,11 +275,15 @@ TEST(lmdataset_SqlDataSet, AnotherWorkstationsRowIsToldInItalian) {
 // New values for many rows in one pass: each row written by the modify statement
 // with only its given fields changed, committed once, the dataset read again
 // (trigger-filled columns seen); a value the field cannot hold is refused at once.
+// A column the batch does not give is not written back with the value read: another
+// workstation's change to it after the read stays.
 TEST(lmdataset_SqlDataSet, RowBatchWritesTheRowsAndReadsThemAgain) {
   Db x;
   x.d.executeImmediate("INSERT INTO PAZ (COGNOME, NOME, SALDO) VALUES ('Verdi', 'Luca', 3)");
   auto an = x.patients();
   an->open();
+  an->fetchAll();
+  x.d.executeImmediate("UPDATE PAZ SET NATO = '1980-05-04' WHERE ID = 3");
   int afterPosts = 0;
   an->afterPost = [&](DataSet&) { ++afterPosts; };
   RowBatch b(*an);
@@ -293,7 +297,7 @@ TEST(lmdataset_SqlDataSet, RowBatchWritesTheRowsAndReadsThemAgain) {
   EXPECT_EQ(b.pending(), 0);
   EXPECT_EQ(x.countElsewhere("ID = 1 AND COGNOME = 'Rossi' AND NOME = 'Luca' AND SALDO = 1.25"), 1);
   EXPECT_EQ(x.countElsewhere("ID = 2 AND NOME = 'Anna' AND SALDO = 0"), 1);
-  EXPECT_EQ(x.countElsewhere("ID = 3 AND COGNOME = 'Verdini' AND NOME = 'Luca' AND SALDO = 3"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 3 AND COGNOME = 'Verdini' AND NOME = 'Luca' AND SALDO = 3 AND NATO = '1980-05-04'"), 1);
   an->fetchAll();
   EXPECT_EQ(an->valueAt(2, an->fieldByName("COG_UP").index()).toString(), "VERDINI");
   EXPECT_EQ(an->valueAt(0, an->fieldByName("SALDO").index()).value<Currency>(), Currency::fromString("1,25"));
