@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -127,7 +128,12 @@ double LeggiValoreAlimento(const QString& testo) {
   return settings::parseNumber(testo.trimmed()).value_or(0);
 }
 
-QString TestoValoreAlimento(double v) { return QString::number(v, 'g', 12); }
+QString TestoValoreAlimento(double v) {
+  // A whole value below 10^12 reads the same in twelve significant digits as an integer,
+  // and most nutrient values are whole: the general form is dearer than the writing.
+  if (std::abs(v) < 1e12 && v == std::trunc(v) && !(v == 0 && std::signbit(v))) return QString::number(qint64(v));
+  return QString::number(v, 'g', 12);
+}
 
 bool LeggiAlimenti(const QString& testo, ds::MemDataSet& tabella, QList<TVoceLista>& categorie,
                    QList<TVoceLista>& liste) {
