@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -11,6 +12,7 @@
 #include "LmError.h"
 #include "MemDataSet.h"
 #include "TypedText.h"
+#include "XmlText.h"
 
 namespace estetica {
 
@@ -127,7 +129,12 @@ double LeggiValoreAlimento(const QString& testo) {
   return settings::parseNumber(testo.trimmed()).value_or(0);
 }
 
-QString TestoValoreAlimento(double v) { return QString::number(v, 'g', 12); }
+QString TestoValoreAlimento(double v) {
+  // A whole value below 10^12 reads the same in twelve significant digits as an integer,
+  // and most nutrient values are whole: the general form is dearer than the writing.
+  if (std::abs(v) < 1e12 && v == std::trunc(v) && !(v == 0 && std::signbit(v))) return QString::number(qint64(v));
+  return QString::number(v, 'g', 12);
+}
 
 bool LeggiAlimenti(const QString& testo, ds::MemDataSet& tabella, QList<TVoceLista>& categorie,
                    QList<TVoceLista>& liste) {
@@ -162,50 +169,84 @@ bool LeggiAlimenti(const QString& testo, ds::MemDataSet& tabella, QList<TVoceLis
 }
 
 QString ScriviAlimenti(ds::DataSet& t, const QList<TVoceLista>& categorie, const QList<TVoceLista>& liste) {
+  // Written by hand: a general XML writer costs more per attribute than the value it
+  // writes, and a catalogue is thousands of them. The text is the one the Qt writer gave.
   QString out;
-  QXmlStreamWriter w(&out);
-  w.writeStartDocument();
-  w.writeStartElement(QStringLiteral("Alimenti"));
-  w.writeStartElement(QStringLiteral("Lista"));
+  const int n = t.recordCount();
+  out.reserve(qsizetype(n) * 96 + 512);
+  auto attributo = [&out](QLatin1String name, QStringView value, bool escape) {
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    if (escape)
+      settings::appendXmlEscaped(out, value, true);
+    else
+      out += value;
+    out += QLatin1Char('"');
+  };
+  auto numero = [&attributo](QLatin1String name, qint64 v) { attributo(name, QString::number(v), false); };
+  // A section without records is an empty element, as the Qt writer closes one.
+  auto apriSezione = [&out](QLatin1String name) {
+    out += QLatin1Char('<');
+    out += name;
+  };
+  auto chiudiSezione = [&out](QLatin1String name, bool vuota) {
+    if (vuota) {
+      out += QLatin1String("/>");
+      return;
+    }
+    out += QLatin1String("</");
+    out += name;
+    out += QLatin1Char('>');
+  };
+  out += QLatin1String("<?xml version=\"1.0\"?><Alimenti>");
+  apriSezione(QLatin1String("Lista"));
+  bool vuota = true;
   const Campi c(t);
   // Read in place, row by row of the table's view: moving the cursor over every food would
   // compute each row's calculated total and run the table's scroll handler for nothing.
-  const int n = t.recordCount();
   for (int pos = 0; pos < n; ++pos) {
     auto at = [&t, pos](int field) { return t.valueAt(pos, field); };
     const QString nome = at(c.nome).toString();
     if (nome.isEmpty()) continue;
-    w.writeStartElement(QStringLiteral("Rec"));
-    w.writeAttribute(QStringLiteral("ID"), QString::number(at(c.id).toInt()));
-    w.writeAttribute(QStringLiteral("Q"), QString::number(at(c.porzione).toInt()));
-    if (const QString um = at(c.um).toString(); !um.isEmpty()) w.writeAttribute(QStringLiteral("U"), um);
-    w.writeAttribute(QStringLiteral("CT"), QString::number(at(c.categoria).toString().trimmed().toInt()));
-    const std::pair<const char*, int> nutrienti[] = {{"P", c.protidi}, {"L", c.lipidi}, {"G", c.glucidi}, {"C", c.calorie}};
+    if (std::exchange(vuota, false)) out += QLatin1Char('>');
+    out += QLatin1String("<Rec");
+    numero(QLatin1String("ID"), at(c.id).toInt());
+    numero(QLatin1String("Q"), at(c.porzione).toInt());
+    if (const QString um = at(c.um).toString(); !um.isEmpty()) attributo(QLatin1String("U"), um, true);
+    numero(QLatin1String("CT"), at(c.categoria).toString().trimmed().toInt());
+    const std::pair<QLatin1String, int> nutrienti[] = {
+        {QLatin1String("P"), c.protidi}, {QLatin1String("L"), c.lipidi}, {QLatin1String("G"), c.glucidi}, {QLatin1String("C"), c.calorie}};
     for (const auto& [name, index] : nutrienti)
-      if (const double v = at(index).toDouble(); v != 0)
-        w.writeAttribute(QString::fromLatin1(name), TestoValoreAlimento(v));
-    if (const int qr = at(c.qrif).toInt(); qr != 0) w.writeAttribute(QStringLiteral("QR"), QString::number(qr));
-    w.writeAttribute(QStringLiteral("Pr"), at(c.preferito).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (const int il = at(c.idlista).toInt(); il != 0) w.writeAttribute(QStringLiteral("IL"), QString::number(il));
-    w.writeCharacters(nome);
-    if (const QString note = at(c.note).toString(); !note.isEmpty())
-      w.writeTextElement(QStringLiteral("note"), note);
-    w.writeEndElement();
+      if (const double v = at(index).toDouble(); v != 0) attributo(name, TestoValoreAlimento(v), false);
+    if (const int qr = at(c.qrif).toInt(); qr != 0) numero(QLatin1String("QR"), qr);
+    attributo(QLatin1String("Pr"), at(c.preferito).toBool() ? u"1" : u"0", false);
+    if (const int il = at(c.idlista).toInt(); il != 0) numero(QLatin1String("IL"), il);
+    out += QLatin1Char('>');
+    settings::appendXmlEscaped(out, nome, false);
+    if (const QString note = at(c.note).toString(); !note.isEmpty()) {
+      out += QLatin1String("<note>");
+      settings::appendXmlEscaped(out, note, false);
+      out += QLatin1String("</note>");
+    }
+    out += QLatin1String("</Rec>");
   }
-  w.writeEndElement();
-  for (const auto& [section, voci] : {std::pair{"Categorie", &categorie}, std::pair{"Liste", &liste}}) {
-    w.writeStartElement(QString::fromLatin1(section));
+  chiudiSezione(QLatin1String("Lista"), vuota);
+  for (const auto& [section, voci] : {std::pair{QLatin1String("Categorie"), &categorie}, std::pair{QLatin1String("Liste"), &liste}}) {
+    apriSezione(section);
+    vuota = true;
     for (const TVoceLista& v : *voci) {
       if (v.valore == kSenzaValore) continue;
-      w.writeStartElement(QStringLiteral("Rec"));
-      w.writeAttribute(QStringLiteral("CT"), QString::number(v.valore));
-      w.writeCharacters(v.descrizione);
-      w.writeEndElement();
+      if (std::exchange(vuota, false)) out += QLatin1Char('>');
+      out += QLatin1String("<Rec");
+      numero(QLatin1String("CT"), v.valore);
+      out += QLatin1Char('>');
+      settings::appendXmlEscaped(out, v.descrizione, false);
+      out += QLatin1String("</Rec>");
     }
-    w.writeEndElement();
+    chiudiSezione(section, vuota);
   }
-  w.writeEndElement();
-  w.writeEndDocument();
+  out += QLatin1String("</Alimenti>");
   return out;
 }
 

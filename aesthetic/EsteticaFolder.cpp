@@ -47,14 +47,19 @@ QLabel* captionOf(QWidget* c) {
 void paint(QWidget* w, const char* flag, bool on) {
   if (!w || w->property(flag).toBool() == on) return;
   w->setProperty(flag, on);
+  // Bold is the font's, red the palette's: only the one that changed is set (each
+  // set sends the widget and its children a change event and a new layout).
+  if (qstrcmp(flag, "red") == 0) {
+    QPalette p = w->palette();
+    const QColor text = on ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::WindowText);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    w->setPalette(p);
+    return;
+  }
   QFont f = w->font();
-  f.setBold(w->property("bold").toBool());
+  f.setBold(on);
   w->setFont(f);
-  QPalette p = w->palette();
-  const QColor text = w->property("red").toBool() ? QColor(Qt::red) : QApplication::palette(w).color(QPalette::WindowText);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::ButtonText, text);
-  w->setPalette(p);
   // A bold caption is wider: its label grows with it. Each look's size is measured
   // once per text and font, as loads and clears of folders turn it on and off again.
   if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -431,17 +436,24 @@ void TCartelleEstetica::CaricaScheda() {
         if (it == fields.cend()) it = fields.insert(name, kbmMemPliche->findField(name));
         return *it;
       };
+      // The rows converted here, a value that does not convert left empty, and added
+      // at once: the table has no handler for a post of a stored row.
+      std::vector<std::vector<QVariant>> rows;
+      rows.reserve(size_t(rec.pliche.size()));
       for (const QList<estetica::TextPair>& row : rec.pliche) {
-        kbmMemPliche->append();
+        std::vector<QVariant> values;
         for (const estetica::TextPair& c : row)
           if (ds::Field* f = field(c.first); f && !f->isCalculated()) {
+            if (size_t(f->index()) >= values.size()) values.resize(size_t(f->index()) + 1);
             try {
-              f->setAsString(c.second);
+              values[size_t(f->index())] = f->convert(c.second);
             } catch (...) {
             }
           }
-        kbmMemPliche->post();
+        rows.push_back(std::move(values));
       }
+      kbmMemPliche->appendRows(std::move(rows));
+      kbmMemPliche->last();  // on the newest measurement, as a post per row left it
     }
     // 8.
     QHash<QString, QString> values;

@@ -146,25 +146,34 @@ void BM_LoadFolder(benchmark::State& state) {
 
 // The load's statements as the chart runs them (the record, the prescriptions, the
 // machine log, the diary's notes), every row fetched, the record parsed and the
-// machines' tags read.
+// machines' tags read. Prepared once, as the chart's datasets keep theirs prepared
+// from one folder to the next.
 void BM_BareLoad(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
+  const char* const statements[] = {
+      "select CODICE_CLIENTE,NUMERO_CARTELLA,  M1 from DIAGNOSI where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N",
+      "SELECT PRESCRIZIONE.DATA, PRESCR_DETT.SCODMINSAN, PRESCR_DETT.SNOMECOMM, PRESCR_DETT.Q, PRESCR_DETT.POSOLOGIA, "
+      "PRESCR_DETT.ID_PATOLOGIA FROM PRESCR_DETT, PRESCRIZIONE WHERE PRESCR_DETT.CODICE_CLIENTE = :C AND "
+      "PRESCR_DETT.CODICE_CLIENTE=PRESCRIZIONE.CODICE_CLIENTE AND PRESCR_DETT.ID_PRESCRIZIONE=PRESCRIZIONE.ID_PRESCRIZIONE "
+      "order by PRESCR_DETT.ID_PATOLOGIA,PRESCRIZIONE.DATA",
+      "select CODICE_CLIENTE,NUMERO_CARTELLA,  M2 from DIAGNOSI where CODICE_CLIENTE = :C and NUMERO_CARTELLA = :N",
+      "select * from NOTE where codice_cliente = :C and vis_clinica = '1' order by id_note"};
+  std::vector<std::unique_ptr<db::Query>> queries;
+  for (const char* sql : statements) {
+    queries.push_back(std::make_unique<db::Query>(file, file->defaultTransaction()));
+    queries.back()->setSQL(QString::fromLatin1(sql));
+    queries.back()->prepare();
+  }
   for (auto _ : state) {
     QString m1, m2;
     int rows = 0;
-    for (const char* sql :
-         {"select CODICE_CLIENTE,NUMERO_CARTELLA,  M1 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1",
-          "SELECT PRESCRIZIONE.DATA, PRESCR_DETT.SCODMINSAN, PRESCR_DETT.SNOMECOMM, PRESCR_DETT.Q, PRESCR_DETT.POSOLOGIA, "
-          "PRESCR_DETT.ID_PATOLOGIA FROM PRESCR_DETT, PRESCRIZIONE WHERE PRESCR_DETT.CODICE_CLIENTE = 12 AND "
-          "PRESCR_DETT.CODICE_CLIENTE=PRESCRIZIONE.CODICE_CLIENTE AND PRESCR_DETT.ID_PRESCRIZIONE=PRESCRIZIONE.ID_PRESCRIZIONE "
-          "order by PRESCR_DETT.ID_PATOLOGIA,PRESCRIZIONE.DATA",
-          "select CODICE_CLIENTE,NUMERO_CARTELLA,  M2 from DIAGNOSI where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1",
-          "select * from NOTE where codice_cliente = 12 and vis_clinica = '1' order by id_note"}) {
-      db::Query q(file, file->defaultTransaction());
-      q.setSQL(QString::fromLatin1(sql));
+    for (size_t i = 0; i < queries.size(); ++i) {
+      db::Query& q = *queries[i];
+      q.bind("C", 12);
+      if (i == 0 || i == 2) q.bind("N", 1);
       q.execute();
-      const bool diagnosi = QByteArray(sql).contains("DIAGNOSI");
+      const bool diagnosi = i == 0 || i == 2;
       while (q.next()) {
         ++rows;
         if (diagnosi && q.value(2).isNull()) continue;

@@ -29,6 +29,9 @@ TEST(EsteticaAlimenti, NutrientsAsStored) {
     double value;
   } cases[] = {{"", 0}, {"0", 0}, {"12.5", 12.5}, {"12,5", 12.5}, {"7", 7}, {"abc", 0}, {" 3.25 ", 3.25}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeggiValoreAlimento(c.text), c.value) << c.text;
+  // Written in twelve significant digits, whole values as integers, the point as separator.
+  for (const double v : {52.0, -3.0, 12.5, 0.1, 1.0 / 3, 123456789012.0, 1e12, 1e15, 2.5e-7})
+    EXPECT_EQ(TestoValoreAlimento(v), QString::number(v, 'g', 12)) << v;
   EXPECT_EQ(TotaleAlimento(150, "gr", 100, 52.4, 1.5, 0.25, 12),
             "Porzione: 150 gr\r\nValori per 100 gr di prodotto\r\nCalorie: 52 Protidi: 1,50\r\nLipidi: 0,25 Glucidi: 12,00");
 }

@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "DataSet.h"
 #include "SqlDataSet.h"
+#include "XmlText.h"
 #include "FbDatabase.h"
 
 namespace chart {
@@ -344,20 +345,9 @@ QString RecordXml(const QStringList& values) {
   bool any = false;
   for (int i = 0; i < values.size(); ++i) {
     if (values[i].isEmpty()) continue;
-    QString v;
-    for (const QChar c : values[i]) {
-      switch (c.unicode()) {
-        case '&': v += QStringLiteral("&amp;"); break;
-        case '<': v += QStringLiteral("&lt;"); break;
-        case '>': v += QStringLiteral("&gt;"); break;
-        case '"': v += QStringLiteral("&quot;"); break;
-        case '\n': v += QStringLiteral("&#10;"); break;
-        case '\r': v += QStringLiteral("&#13;"); break;
-        case '\t': v += QStringLiteral("&#9;"); break;
-        default: v += c;
-      }
-    }
-    out += QStringLiteral(" C%1=\"%2\"").arg(i).arg(v);
+    out += QStringLiteral(" C") + QString::number(i) + QStringLiteral("=\"");
+    settings::appendXmlEscaped(out, values[i], true);
+    out += QLatin1Char('"');
     any = true;
   }
   return any ? out + QStringLiteral("/>") : QString();

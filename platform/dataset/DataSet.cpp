@@ -197,8 +197,15 @@ QVariant DataSet::readValue(int i) const {
   if (i < 0) fail("campo non più presente nel dataset");
   const bool calc = i >= m_dataFields;
   if (m_ctxRow >= 0) {
-    if (calc) return m_ctxCalc ? (*m_ctxCalc)[i - m_dataFields] : QVariant();
-    return sourceValue(m_ctxRow, i);
+    if (!calc) return sourceValue(m_ctxRow, i);
+    if (m_ctxCalcPending) {
+      // Reading stays const to callers; computing the row's values once is not a change.
+      auto* self = const_cast<DataSet*>(this);
+      std::vector<QVariant>* target = m_ctxCalc;
+      self->m_ctxCalcPending = false;
+      *target = self->calcRow(m_ctxRow);
+    }
+    return m_ctxCalc ? (*m_ctxCalc)[i - m_dataFields] : QVariant();
   }
   if (m_state == State::Edit || m_state == State::Insert) return m_buf[i];
   checkActive();
@@ -276,13 +283,16 @@ int DataSet::viewPosOf(int src) const {
 
 bool DataSet::accept(int src) {
   if (!m_filtered || !onFilterRecord) return true;
+  // The row's calculated values are computed only when the filter reads one: most
+  // filters test stored fields, and a calculated text per row costs more than the test.
   std::vector<QVariant> calc;
   const bool hasCalc = !m_calcDefs.empty() && onCalcFields;
-  if (hasCalc) calc = calcRow(src);
   Restore<int> r1(m_ctxRow);
   Restore<std::vector<QVariant>*> r2(m_ctxCalc);
+  Restore<bool> r3(m_ctxCalcPending);
   m_ctxRow = src;
   m_ctxCalc = hasCalc ? &calc : nullptr;
+  m_ctxCalcPending = hasCalc;
   return onFilterRecord(*this);
 }
 
@@ -396,9 +406,11 @@ void DataSet::calcCurrent() {
   Restore<bool> r(m_inCalc);
   Restore<int> r1(m_ctxRow);
   Restore<std::vector<QVariant>*> r2(m_ctxCalc);
+  Restore<bool> r3(m_ctxCalcPending);
   m_inCalc = true;
   m_ctxRow = -1;
   m_ctxCalc = nullptr;
+  m_ctxCalcPending = false;
   onCalcFields(*this);
 }
 
@@ -408,9 +420,11 @@ std::vector<QVariant> DataSet::calcRow(int src) {
   Restore<bool> r(m_inCalc);
   Restore<int> r1(m_ctxRow);
   Restore<std::vector<QVariant>*> r2(m_ctxCalc);
+  Restore<bool> r3(m_ctxCalcPending);
   m_inCalc = true;
   m_ctxRow = src;
   m_ctxCalc = &vals;
+  m_ctxCalcPending = false;
   onCalcFields(*this);
   return vals;
 }

@@ -344,6 +344,8 @@ private:
   // Reading context while a filter or calc handler runs for a row that is not current.
   int m_ctxRow = -1;
   std::vector<QVariant>* m_ctxCalc = nullptr;
+  // A filter's row whose calculated values are computed at the first read of one.
+  bool m_ctxCalcPending = false;
 
   bool m_filtered = false;
   int m_disabled = 0;

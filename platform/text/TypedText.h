@@ -14,13 +14,15 @@ namespace settings {
 // The year of a two-digit year yy: the one ending in yy that lies from 50
 // years before `today`'s year to 49 after it (in 2026: 76-99 are 1976-1999,
 // 00-75 are 2000-2075), the window the programs' date conversion always used.
-int fullYear(int twoDigits, const QDate& today = QDate::currentDate());
+// An invalid `today` (the default) stands for the current date, asked only here:
+// reading the clock goes through the time-zone files, dearer than a whole parse.
+int fullYear(int twoDigits, const QDate& today = QDate());
 
 // Day, month and year separated by "/", "." or "-" (one kind in a text), a
 // year of two or four digits: "5/3/24", "05.03.2024"; ISO "2024-03-05"; an ISO
 // date-time gives its date. Invalid (null) QDate when the text is none of these
 // or names no real day.
-QDate parseDate(const QString& text, const QDate& today = QDate::currentDate());
+QDate parseDate(const QString& text, const QDate& today = QDate());
 
 // Hours and minutes, optionally seconds and then milliseconds, separated by ":"
 // or "." (one kind in a text): "9:30", "09.30", "9.30.15", "09:30:15.250".
@@ -28,7 +30,7 @@ QTime parseTime(const QString& text);
 
 // ISO date-time ("2024-03-05T09:30:00"), a date and a time separated by blanks
 // ("05/03/2024 9.30"), or a date alone (its midnight).
-QDateTime parseDateTime(const QString& text, const QDate& today = QDate::currentDate());
+QDateTime parseDateTime(const QString& text, const QDate& today = QDate());
 
 // A finite number in C form ("1234.5", "-1e3") or Italian form ("1234,5",
 // "1.234,5": a decimal comma, dots only between groups of three digits).

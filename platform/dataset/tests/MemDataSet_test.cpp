@@ -313,6 +313,40 @@ TEST(lmdataset_MemDataSet, FilterHidesRowsAndFollowsItsInputs) {
   EXPECT_EQ(x.codes(), QStringList({"3", "1", "2"}));
 }
 
+// A filter sees each row's calculated values when it reads one, and costs no
+// calculation per row when it tests stored fields only.
+TEST(lmdataset_MemDataSet, FilterCalculatesARowOnlyWhenItReadsACalculatedField) {
+  MemDataSet t;
+  t.addField("PREZZO", FieldType::Integer);
+  t.addField("QTA", FieldType::Integer);
+  t.addCalcField("TOTALE", FieldType::Integer);
+  int calcRuns = 0;
+  t.onCalcFields = [&](DataSet& d) {
+    ++calcRuns;
+    d.fieldByName("TOTALE").setAsInteger(d.fieldByName("PREZZO").asInteger() * d.fieldByName("QTA").asInteger());
+  };
+  t.open();
+  t.appendRows({{10, 1}, {3, 2}, {4, 5}, {1, 1}});
+  t.onFilterRecord = [](DataSet& d) { return d.fieldByName("QTA").asInteger() > 1; };
+  calcRuns = 0;
+  t.setFiltered(true);
+  EXPECT_EQ(t.recordCount(), 2);
+  EXPECT_LE(calcRuns, 1);  // the current row's own calculation, no more
+  EXPECT_EQ(t.valueAt(1, 2).toInt(), 20);
+  // Read twice in one test (and mixed with stored fields): calculated once, the right row's value.
+  t.onFilterRecord = [](DataSet& d) {
+    const int total = d.fieldByName("TOTALE").asInteger();
+    return total >= 6 && d.fieldByName("TOTALE").asInteger() == total && d.fieldByName("PREZZO").asInteger() < 10;
+  };
+  calcRuns = 0;
+  t.refilter();
+  EXPECT_EQ(t.recordCount(), 2);
+  EXPECT_LE(calcRuns, 4 + 1);
+  QList<int> totals;
+  for (t.first(); !t.eof(); t.next()) totals << t.fieldByName("TOTALE").asInteger();
+  EXPECT_EQ(totals, QList<int>({6, 20}));
+}
+
 TEST(lmdataset_MemDataSet, LocateOptions) {
   Table x;
   struct Case {

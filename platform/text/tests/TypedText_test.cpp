@@ -36,6 +36,9 @@ TEST(TypedText, DatesTimesAndDateTimes) {
       {"", {}},                        {"2024-03-05 nonsense", {}},
   };
   for (const auto& c : dates) EXPECT_EQ(parseDate(c.text, today), c.date) << c.text;
+  // Without a given day, a two-digit year is windowed on the current date.
+  EXPECT_EQ(parseDate("05/03/24"), QDate(fullYear(24, QDate::currentDate()), 3, 5));
+  EXPECT_EQ(parseDate("05/03/2024"), QDate(2024, 3, 5));
 
   const struct {
     const char* text;
