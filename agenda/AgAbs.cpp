@@ -298,6 +298,14 @@ void TAgAbs::RaccogliRighe() {
   m_raccogli = true;
 }
 
+void TAgAbs::RaccogliRighe(std::vector<std::vector<QVariant>>&& righe) {
+  ds::MemDataSet& t = kbmMemTable1;
+  if (!t.active() || t.filtered() || t.isEditing() || int(righe.size()) != t.recordCount()) return RaccogliRighe();
+  m_righe = std::move(righe);
+  m_ultimaScritta = -1;
+  m_raccogli = true;
+}
+
 void TAgAbs::ScriviRighe() {
   // Writing may run the table's events: nothing is gathered meanwhile.
   m_raccogli = false;

@@ -158,6 +158,8 @@ public:
   // of the view table's rows and ScriviRighe puts the rows back at once (the cursor on the
   // last row written, as writing row by row leaves it). A filtered table is written directly.
   void RaccogliRighe();
+  // The same, from the rows the table was just filled with (unchanged since).
+  void RaccogliRighe(std::vector<std::vector<QVariant>>&& righe);
   void ScriviRighe();
 
   // Marks of view column n at slot row pos for agenda a on weekday wd (0 = Monday):

@@ -157,7 +157,13 @@ TAgGridDelegate::TAgGridDelegate(TAgAbs* view, QObject* parent) : QStyledItemDel
 QSize TAgGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const int height = DM1 ? DM1->DefaultRowHeight : 17;
   if (m_view->ColumnTag(index.column()) == 0) {
-    const QString key = option.font.key() + QLatin1Char('\n') + index.data(Qt::DisplayRole).toString();
+    const QVariant ora = index.data(Qt::EditRole);
+    if (ora.typeId() != QMetaType::QTime) return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height);
+    if (option.font != m_oraFont) {
+      m_oraFont = option.font;
+      m_oraWidth.clear();
+    }
+    const int key = ora.toTime().msecsSinceStartOfDay();
     auto w = m_oraWidth.constFind(key);
     if (w == m_oraWidth.constEnd()) w = m_oraWidth.insert(key, QStyledItemDelegate::sizeHint(option, index).width());
     return QSize(*w, height);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QDate>
+#include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <QTime>
@@ -47,6 +48,8 @@ public:
 private:
   TAgAbs* m_view;
   // The time column fits its text and is measured at every refill of the view: the
-  // width of an hour's text in a font, measured once.
-  mutable QHash<QString, int> m_oraWidth;
+  // width of an hour's text in a font, measured once, by the hour (the font's key and the
+  // hour's text cost more than the measure they would look up).
+  mutable QFont m_oraFont;
+  mutable QHash<int, int> m_oraWidth;
 };

@@ -224,6 +224,8 @@ void TAgPeriodoForm::CostruisciPeriodo() {
         // The row's remaining days stay without marks.
       }
     }
+    // Kept for the appointments to be written into, unless activity stretches change them.
+    std::vector<std::vector<QVariant>> copia = righe;
     t.appendRows(std::move(righe));
     if (pos > 0) t.setRecNo(pos);  // on the last slot, as appending row by row leaves it
     paramD1 = lunedi;
@@ -232,7 +234,8 @@ void TAgPeriodoForm::CostruisciPeriodo() {
     // One read transaction for the activities, the appointments and the notes.
     lettura.usa(DM1->listTR.empty() ? nullptr : DM1->listTR.front().get());
     if (d) lettura.usa(d->transaction());
-    DM1->Gest_Attivita_Spostate(paramD1, paramD2, DM1->listAg[size_t(a)].file, t, m_giorni == 7 ? -1 : -2);
+    if (DM1->Gest_Attivita_Spostate(paramD1, paramD2, DM1->listAg[size_t(a)].file, t, m_giorni == 7 ? -1 : -2))
+      copia.clear();
     DM1->DSAg = d;
     if (d) {
       // An error opening the period is shown; the view stays without appointments.
@@ -242,7 +245,10 @@ void TAgPeriodoForm::CostruisciPeriodo() {
         d->setParam(QStringLiteral("D2"), paramD2);
         d->open();
         const bool week = m_giorni == 7;
-        RaccogliRighe();
+        if (copia.empty())
+          RaccogliRighe();
+        else
+          RaccogliRighe(std::move(copia));
         const TCampiAppuntamento campi(*d);
         ds::Field* data = d->findField(QStringLiteral("DATA"));
         for (d->first(); !d->eof(); d->next()) {
@@ -435,9 +441,12 @@ void TAgSettForm::resizeEvent(QResizeEvent* e) {
 
 void TAgSettForm::DopoCostruzione() {
   ds::MemDataSet& n2 = kbmMemTable2;
+  // As for the appointment grid: a header touched only where it changes.
   for (int n = 1; n <= 7; ++n) {
-    model2.setColumnLabel(nf("M", n), Didascalia(n));
-    cxGrid2DBTableView1->setColumnHidden(n - 1, !GiornoMostrato(n));
+    const QString caption = Didascalia(n);
+    if (model2.headerData(n - 1, Qt::Horizontal).toString() != caption) model2.setColumnLabel(nf("M", n), caption);
+    const bool hidden = !GiornoMostrato(n);
+    if (cxGrid2DBTableView1->isColumnHidden(n - 1) != hidden) cxGrid2DBTableView1->setColumnHidden(n - 1, hidden);
   }
   m_loadingNotes = true;
   try {

@@ -133,7 +133,8 @@ public:
   void ApriIniLocale(int idGdb);
   void SalvaIniLocale();
   void LeggiColoriAttivita(bool readactivity);
-  void Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
+  // Paints the re-planned activity stretches of the days; true when a cell was written.
+  bool Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
                               ds::DataSet& fMemTable, int posc);
   void Gest_OreVisibili(ds::DataSet* ds);
   static QString FontToString(const QFont& font, TColor color);

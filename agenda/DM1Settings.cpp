@@ -314,10 +314,11 @@ void TDM1::LeggiColoriAttivita(bool readactivity) {
   }
 }
 
-void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
+bool TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd, const QString& fileag,
                                   ds::DataSet& fMemTable, int posc) {
   // Without activities no stretch could be painted: nothing to read.
-  if (listDB.empty() || listAtt.isEmpty()) return;
+  if (listDB.empty() || listAtt.isEmpty()) return false;
+  bool painted = false;
   db::Database& d = agendaDb(0);
   db::Transaction& tr = agendaTr(0);
   // The views read a day agenda by agenda: one statement serves them all, and
@@ -351,6 +352,7 @@ void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd,
           fMemTable.edit();
           fMemTable.fieldByName(QStringLiteral("C") + QString::number(column)).setValue(colour);
           fMemTable.post();
+          painted = true;
         }
       }
     }
@@ -363,6 +365,7 @@ void TDM1::Gest_Attivita_Spostate(const QDate& GiornoIn, const QDate& GiornoEnd,
     if (started && tr.inTransaction()) tr.commit();
   } catch (...) {
   }
+  return painted;
 }
 
 void TDM1::Gest_OreVisibili(ds::DataSet* table) {

@@ -134,8 +134,10 @@ bool TAccountStatement::LoadFileMovements(int f, db::Database* d) {
     }
   });
   if (ok) {
-    for (std::vector<QVariant>& v : rows) v[ContRecColumn] = ++ContRec;
-    Rows.appendRows(std::move(rows));
+    for (std::vector<QVariant>& v : rows) {
+      v[ContRecColumn] = ++ContRec;
+      m_movements.push_back(std::move(v));
+    }
   }
   return ok;
 }
@@ -174,6 +176,33 @@ void FillChart(ds::MemDataSet& chart, Currency in, Currency out) {
 }
 }  // namespace
 
+// The running balance of rows of values in the statement's order, written into their Saldo,
+// and the chart's sums.
+void TAccountStatement::BalanceRows(std::vector<std::vector<QVariant>>& rows) {
+  const size_t ie = size_t(Rows.fieldByName(QStringLiteral("Entrata")).index());
+  const size_t iu = size_t(Rows.fieldByName(QStringLiteral("Uscita")).index());
+  const size_t is = size_t(Rows.fieldByName(QStringLiteral("Saldo")).index());
+  std::vector<cash::TSides> sides;
+  sides.reserve(rows.size());
+  Currency in, out;
+  for (const std::vector<QVariant>& r : rows) {
+    const cash::TSides s{moneyIn(r[ie]), moneyIn(r[iu])};
+    if (!s.entrata.isZero()) in += s.entrata;
+    else if (!s.uscita.isZero()) out += s.uscita;
+    sides.push_back(s);
+  }
+  const Currency start = rows.empty() ? Currency() : moneyIn(rows[0][is]);
+  const std::vector<Currency> b = cash::RunningBalance(start, sides);
+  for (size_t pos = 0; pos < rows.size(); ++pos) {
+    const cash::TSides& s = sides[pos];
+    QVariant& saldo = rows[pos][is];
+    if (s.entrata.isZero() && s.uscita.isZero() && !moneyIn(saldo).isZero()) continue;
+    saldo = QVariant::fromValue(b[pos]);
+  }
+  Chart.emptyTable();
+  FillChart(Chart, in, out);
+}
+
 void TAccountStatement::ComputeRunningBalance() {
   Chart.emptyTable();
   std::vector<cash::TSides> sides;
@@ -181,31 +210,15 @@ void TAccountStatement::ComputeRunningBalance() {
     // Every row, in the table's order, read once and written back at once with its balance
     // (an edit and a post per row would cost more than the load).
     const int n = Rows.recordCount(), w = Rows.fieldCount();
-    const int ie = Rows.fieldByName(QStringLiteral("Entrata")).index();
-    const int iu = Rows.fieldByName(QStringLiteral("Uscita")).index();
-    const int is = Rows.fieldByName(QStringLiteral("Saldo")).index();
     std::vector<std::vector<QVariant>> rows(static_cast<size_t>(n));
-    Currency in, out;
     for (int pos = 0; pos < n; ++pos) {
       std::vector<QVariant>& r = rows[size_t(pos)];
       r.reserve(size_t(w));
       for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
-      const cash::TSides s{moneyIn(r[size_t(ie)]), moneyIn(r[size_t(iu)])};
-      if (!s.entrata.isZero()) in += s.entrata;
-      else if (!s.uscita.isZero()) out += s.uscita;
-      sides.push_back(s);
     }
-    const Currency start = n == 0 ? Currency() : moneyIn(rows[0][size_t(is)]);
-    const std::vector<Currency> b = cash::RunningBalance(start, sides);
-    for (int pos = 0; pos < n; ++pos) {
-      const cash::TSides& s = sides[size_t(pos)];
-      QVariant& saldo = rows[size_t(pos)][size_t(is)];
-      if (s.entrata.isZero() && s.uscita.isZero() && !moneyIn(saldo).isZero()) continue;
-      saldo = QVariant::fromValue(b[size_t(pos)]);
-    }
+    BalanceRows(rows);
     Rows.emptyTable();
     Rows.appendRows(std::move(rows));  // already in the table's order: not sorted again
-    FillChart(Chart, in, out);
     Rows.first();
     return;
   }
@@ -271,10 +284,27 @@ void TAccountStatement::Load(const std::vector<db::Database*>& files) {
       Rows.post();
     }
   }
+  m_movements.clear();
   for (size_t i = 0; i < files.size(); ++i)
     if (files[i]) LoadFileMovements(int(i), files[i]);
+  // The carried-forward row and the movements ordered on "Data;Descrizione" as the table
+  // orders them, balanced in that order and added at once (nothing read back and added again).
+  std::vector<std::vector<QVariant>> rows;
+  rows.reserve(m_movements.size() + 1);
+  const int w = Rows.fieldCount();
+  for (int pos = 0; pos < Rows.recordCount(); ++pos) {
+    std::vector<QVariant>& r = rows.emplace_back();
+    r.reserve(size_t(w));
+    for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
+  }
+  for (std::vector<QVariant>& r : m_movements) rows.push_back(std::move(r));
+  m_movements.clear();
+  Rows.emptyTable();
   Rows.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
-  ComputeRunningBalance();
+  Rows.sortRows(rows);
+  BalanceRows(rows);
+  Rows.appendRows(std::move(rows));
+  Rows.first();
 }
 
 // --- the screen

@@ -43,6 +43,8 @@ private:
   // reads its rows.
   bool query(db::Database* d, const QDate& d1, const QDate& d2, const std::function<void(db::Query&)>& read);
   void AppendRow(const QVariantMap& v);
+  void BalanceRows(std::vector<std::vector<QVariant>>& rows);
+  std::vector<std::vector<QVariant>> m_movements;  // the files' rows while a load reads them
 };
 
 class TEstrattoContoFrm : public TRiepForm {

@@ -1,7 +1,7 @@
 // The week and month views and "Copia giornata":
 //  - Avanza(100) of the week view and of the month view on an agenda of 200,000
 //    appointments, each against the same statements run bare in one transaction
-//    (moved activities, appointments, the week's notes), every column read
+//    (moved activities, appointments, the week's notes), the columns the view reads
 //    (goal: at most 1.3 times);
 //  - "Copia giornata" of every agenda of a book of 5 agendas of 40 appointments
 //    (destination cleared first) against the bare deletes and inserts of the
@@ -79,9 +79,23 @@ void avanza(benchmark::State& state, int kind) {
   }
 }
 
+// The columns of every row of an executed statement that the view reads (as values); the rows read.
+int readColumns(db::Query& q, const QStringList& names) {
+  std::vector<int> at;
+  for (const QString& n : names) at.push_back(q.columnIndex(n));
+  int rows = 0;
+  while (q.next()) {
+    for (int c : at) benchmark::DoNotOptimize(q.value(c).variant());
+    ++rows;
+  }
+  q.close();
+  return rows;
+}
+
 // The statements a view's build runs, in its one read transaction: the moved
 // activities of the period, the appointments (in the dataset's order) and, for the
-// week, the daily notes; every column of every row read, one commit.
+// week, the daily notes; of each row the columns the view reads (the week shows the
+// confirmation and cloud marks too), one commit.
 void bare(benchmark::State& state, int kind, int days) {
   vista(kind);
   db::Database& d = *DM1->listDB.front();
@@ -93,7 +107,8 @@ void bare(benchmark::State& state, int kind, int days) {
   note.setSQL("select * from NOTE where DATA between :D1 and :D2 order by DATA;");
   const QString agenda = DM1->listAg.front().file.toUpper();
   const QDate from = kDay.addDays(1 - kDay.dayOfWeek()), to = from.addDays(days - 1);
-  const auto sink = [](const QVariant& v) { benchmark::DoNotOptimize(v); };
+  QStringList letti{"DATA", "TEMPO", "P", "ORA", "COLORE", "APPUNT", "NOTE", "STATO", "OP"};
+  if (days == 7) letti << "OR_NOTIFICA" << "COD_NOTIFICA" << "ID_WEB";
   int rows = 0;
   for (auto _ : state) {
     tr.start();
@@ -101,16 +116,16 @@ void bare(benchmark::State& state, int kind, int days) {
     attivita.bind("D2", to);
     attivita.bind("TBAGENDA", agenda);
     attivita.execute();
-    agbench::readAll(attivita, sink);
+    readColumns(attivita, {"ID_ATTIVITA", "DATA", "ORAIN", "ORAFIN"});
     appuntamenti.bind("D1", from);
     appuntamenti.bind("D2", to);
     appuntamenti.execute();
-    rows += agbench::readAll(appuntamenti, sink);
+    rows += readColumns(appuntamenti, letti);
     if (days == 7) {
       note.bind("D1", from);
       note.bind("D2", to);
       note.execute();
-      agbench::readAll(note, sink);
+      readColumns(note, {"DATA", "NOTE"});
     }
     tr.commit();
   }

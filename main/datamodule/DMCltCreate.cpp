@@ -67,8 +67,14 @@ ds::DataSet* TDMClt::ConfigDataSet(const QString& name) {
 }
 
 QAction* TDMClt::Action(const QString& name) {
+  // The spelling a caller uses is kept as a key too: the action states follow every field
+  // written to a chart row, and each asks for its actions by name.
+  if (QAction* a = m_actions.value(name)) return a;
   const QString key = name.toUpper();
-  if (QAction* a = m_actions.value(key)) return a;
+  if (QAction* a = m_actions.value(key)) {
+    m_actions.insert(name, a);
+    return a;
+  }
   // Only the listed commands are made: a misspelt name is a fault of the caller.
   if (!cmd::IsCommand(name)) throw lm::Error(QStringLiteral("Comando sconosciuto: %1").arg(name));
   auto* a = new QAction(this);

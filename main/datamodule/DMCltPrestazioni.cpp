@@ -50,6 +50,19 @@ QString storedCode(ds::DataSet& rows, const QString& code) {
   return f && f->size() > 0 ? code.left(f->size()) : code;
 }
 
+// Moves to the row of a chart-row identity. The rows just posted are at the cursor: the
+// row is looked for from there back before the whole folder is read through.
+void gotoRow(ds::DataSet& rows, int autoId) {
+  if (ds::Field* f = rows.findField(QStringLiteral("AUTOID"))) {
+    for (int r = rows.recNo() - 1, seen = 0; r >= 0 && seen < 64; --r, ++seen)
+      if (rows.valueAt(r, f->index()).toInt() == autoId) {
+        rows.setRecNo(r + 1);
+        return;
+      }
+  }
+  rows.locate(QStringLiteral("AUTOID"), autoId);
+}
+
 }  // namespace
 
 using clinsteps::commitRetaining;
@@ -207,7 +220,7 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
   }
   cancelPending();
   if (lastMain == 0) return QString();  // nothing added: nothing to tell
-  if (rows.active()) rows.locate(QStringLiteral("AUTOID"), lastMain);
+  if (rows.active()) gotoRow(rows, lastMain);
   if (FieldText(IBCart, "CLIN_SCAD") != QLatin1String("1")) return QString();
   auto* sql = qobject_cast<ds::SqlDataSet*>(&rows);
   db::Database* database = sql ? sql->database() : IBClin->database();

@@ -17,7 +17,8 @@ void DataSetTreeModel::setDataSet(DataSet* d) {
   if (d) {
     m_links << connect(d, &DataSet::dataSetChanged, this, &DataSetTreeModel::changed);
     m_links << connect(d, &DataSet::rowsAppended, this, &DataSetTreeModel::changed);
-    m_links << connect(d, &DataSet::rowInserted, this, &DataSetTreeModel::changed);
+    m_links << connect(d, &DataSet::rowInserted, this, &DataSetTreeModel::onInserted);
+    m_links << connect(d, &DataSet::stateChanged, this, &DataSetTreeModel::onStateChanged);
     m_links << connect(d, &DataSet::rowRemoved, this, &DataSetTreeModel::changed);
     m_links << connect(d, &DataSet::rowChanged, this, &DataSetTreeModel::onChanged);
     m_links << connect(d, &QObject::destroyed, this, [this] {
@@ -65,29 +66,110 @@ void DataSetTreeModel::changed() {
   rebuild();
 }
 
+// The current row while the dataset inserts or edits it.
+bool DataSetTreeModel::editedRow(int pos) const { return m_ds && m_ds->isEditing() && pos == m_ds->recNo() - 1; }
+
+// A row appended at the end leaves every node where it is: it joins the tree at its post
+// (or goes with its cancel). A row inserted before others moves them: the tree is made now.
+void DataSetTreeModel::onInserted(int pos) {
+  if (m_building) return;
+  if (m_updating == 0 && editedRow(pos) && pos == m_ds->fetchedCount() - 1 && pos >= int(m_nodeOfPos.size())) {
+    m_rowPending = true;
+    return;
+  }
+  changed();
+}
+
+void DataSetTreeModel::onStateChanged() {
+  if (!m_rowPending || !m_ds || m_ds->isEditing() || m_building || m_updating > 0) return;
+  m_dirty = false;
+  m_rowPending = false;
+  beginResetModel();
+  if (!joinLastRow()) build();
+  endResetModel();
+  emit rebuilt();
+}
+
+// The row posted at the end of the dataset joins the tree as a leaf, without reading the
+// other rows again, when it is the tree's one new row and no node names it as parent
+// (those would move under it: the tree is made again).
+bool DataSetTreeModel::joinLastRow() {
+  const int pos = int(m_nodes.size());
+  if (!m_ds->active() || m_ds->recNo() - 1 != pos || m_ds->fetchedCount() != pos + 1) return false;
+  Field* keyF = m_keyField.isEmpty() ? nullptr : m_ds->findField(m_keyField);
+  Field* parentF = m_parentField.isEmpty() ? nullptr : m_ds->findField(m_parentField);
+  Field* orderF = m_orderField.isEmpty() ? nullptr : m_ds->findField(m_orderField);
+  Node n;
+  n.pos = pos;
+  if (keyF) {
+    const QVariant k = m_ds->valueAt(pos, keyF->index());
+    n.keyNull = k.isNull();
+    n.key = k.toLongLong();
+  }
+  if (parentF) n.parentKey = m_ds->valueAt(pos, parentF->index()).toLongLong();
+  if (orderF) n.order = m_ds->valueAt(pos, orderF->index()).toLongLong();
+  const bool ownsKey = !n.keyNull && !m_byKey.contains(n.key);
+  if (ownsKey)
+    for (const Node& other : m_nodes)
+      if (other.parentKey == n.key) return false;
+  const int p = n.parentKey != 0 ? m_byKey.value(n.parentKey, -1) : -1;
+  n.parent = p;
+  m_nodes.push_back(std::move(n));
+  m_nodeOfPos.push_back(pos);
+  if (ownsKey) m_byKey.insert(m_nodes.back().key, pos);
+  // Among its siblings after those of a lower or equal order (ties keep dataset order:
+  // it is the last row).
+  std::vector<int>& siblings = p >= 0 ? m_nodes[p].children : m_roots;
+  const qint64 order = m_nodes.back().order;
+  const auto at = std::upper_bound(siblings.begin(), siblings.end(), order,
+                                   [this](qint64 o, int i) { return o < m_nodes[i].order; });
+  const auto it = siblings.insert(at, pos);
+  for (auto i = it; i != siblings.end(); ++i) m_nodes[*i].row = int(i - siblings.begin());
+  return true;
+}
+
 void DataSetTreeModel::onChanged(int pos) {
   if (m_building) return;
   if (m_updating > 0) {
     m_dirty = true;
     return;
   }
-  if (!m_ds || pos < 0 || pos >= int(m_nodeOfPos.size())) return changed();
+  const bool known = pos >= 0 && pos < int(m_nodeOfPos.size());
+  // The edited row waiting for its post: its cells are refreshed, its place is not.
+  if (editedRow(pos) && (m_rowPending || !known)) {
+    m_rowPending = true;
+    if (known) {
+      const QModelIndex i = createIndex(m_nodes[m_nodeOfPos[pos]].row, 0, quintptr(m_nodeOfPos[pos]));
+      emit dataChanged(i, i.siblingAtColumn(std::max(0, columnCount() - 1)));
+    }
+    return;
+  }
+  if (!m_ds || !known) return changed();
   const Node& n = m_nodes[m_nodeOfPos[pos]];
   auto number = [this, pos](const QString& field) -> QVariant {
     Field* f = field.isEmpty() ? nullptr : m_ds->findField(field);
     return f ? m_ds->valueAt(pos, f->index()) : QVariant();
   };
   const QVariant key = number(m_keyField);
-  // A new key, parent or order moves the node: the tree is made again.
+  // A new key, parent or order moves the node: the tree is made again, for the edited
+  // row when it is posted.
   if (key.isNull() != n.keyNull || key.toLongLong() != n.key || number(m_parentField).toLongLong() != n.parentKey ||
-      number(m_orderField).toLongLong() != n.order)
+      number(m_orderField).toLongLong() != n.order) {
+    if (editedRow(pos)) {
+      m_rowPending = true;
+      const QModelIndex i = createIndex(n.row, 0, quintptr(m_nodeOfPos[pos]));
+      emit dataChanged(i, i.siblingAtColumn(std::max(0, columnCount() - 1)));
+      return;
+    }
     return rebuild();
+  }
   const QModelIndex i = createIndex(n.row, 0, quintptr(m_nodeOfPos[pos]));
   emit dataChanged(i, i.siblingAtColumn(std::max(0, columnCount() - 1)));
 }
 
 void DataSetTreeModel::rebuild() {
   m_dirty = false;
+  m_rowPending = false;
   beginResetModel();
   build();
   endResetModel();

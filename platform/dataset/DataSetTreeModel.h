@@ -4,6 +4,9 @@
 // level), siblings ordered by an order field, ties in dataset order. Columns are
 // fields, as in DataSetModel. The tree is rebuilt from the dataset when rows
 // arrive, go, or change key, parent or order; other changes refresh the row.
+// The row being inserted at the end or edited joins the tree, or moves in it,
+// when it is posted: its fields are written one by one, and the tree is made
+// once for the row, not at every write.
 //
 // Between beginUpdate() and endUpdate() the model ignores the dataset (writes
 // of many rows): endUpdate() rebuilds once when something changed.
@@ -79,6 +82,10 @@ private:
     std::vector<int> children;
   };
   void onChanged(int pos);
+  void onInserted(int pos);
+  void onStateChanged();
+  bool editedRow(int pos) const;
+  bool joinLastRow();
   void changed();  // a change that needs a rebuild
   void build();
   std::vector<int> fieldIndexes() const;
@@ -97,6 +104,7 @@ private:
   int m_updating = 0;
   bool m_dirty = false;
   bool m_building = false;
+  bool m_rowPending = false;  // the edited row's place waits for its post
 };
 
 }  // namespace ds

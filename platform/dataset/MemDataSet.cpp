@@ -92,28 +92,47 @@ void MemDataSet::resolveIndex() {
   }
 }
 
-bool MemDataSet::lessThan(int a, int b) const {
-  const std::vector<QVariant>& ra = m_rows[size_t(a)];
-  const std::vector<QVariant>& rb = m_rows[size_t(b)];
+bool MemDataSet::lessThan(int a, int b) const { return lessRows(m_rows[size_t(a)], m_rows[size_t(b)]); }
+
+void MemDataSet::sortRows(std::vector<std::vector<QVariant>>& rows) const {
+  if (m_index.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(),
+                   [this](const std::vector<QVariant>& a, const std::vector<QVariant>& b) { return lessRows(a, b); });
+}
+
+bool MemDataSet::lessRows(const std::vector<QVariant>& ra, const std::vector<QVariant>& rb) const {
   for (size_t n = 0; n < m_index.size(); ++n) {
     const int k = m_index[n];
     const bool desc = k < 0;
     const int i = desc ? ~k : k;
     const QVariant& x = ra[size_t(i)];
     const QVariant& y = rb[size_t(i)];
+    const FieldType t = m_indexTypes[n];
+    int c = 0;
+    if (t == FieldType::Date && x.typeId() == QMetaType::QDate && y.typeId() == QMetaType::QDate) {
+      // Two dates compared in place, as QDate orders them (an invalid one first): a sort
+      // compares them n log n times, and the generic null test and comparison cost more
+      // than the rest of a step.
+      const qint64 jx = static_cast<const QDate*>(x.constData())->toJulianDay();
+      const qint64 jy = static_cast<const QDate*>(y.constData())->toJulianDay();
+      c = jx < jy ? -1 : (jy < jx ? 1 : 0);
+      if (c != 0) return desc ? c > 0 : c < 0;
+      continue;
+    }
     const bool xn = isNullValue(x), yn = isNullValue(y);
     if (xn || yn) {
       if (xn != yn) return desc ? yn : xn;
       continue;
     }
-    int c = 0;
-    const FieldType t = m_indexTypes[n];
     if (t == FieldType::String || t == FieldType::Memo) {
       QString sx, sy;
       c = compareNoCase(textOf(x, sx), textOf(y, sy));
     } else if (t == FieldType::Currency) {
       const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
       c = cx < cy ? -1 : (cy < cx ? 1 : 0);
+    } else if (x.typeId() == QMetaType::Int && y.typeId() == QMetaType::Int) {
+      const int ix = *static_cast<const int*>(x.constData()), iy = *static_cast<const int*>(y.constData());
+      c = ix < iy ? -1 : (iy < ix ? 1 : 0);
     } else if (t == FieldType::DateTime && x.typeId() == QMetaType::QDateTime && y.typeId() == QMetaType::QDateTime) {
       // in place: a copy out of the variant would cost more than the comparison
       const QDateTime& dx = *static_cast<const QDateTime*>(x.constData());

@@ -30,6 +30,10 @@ public:
   // (a short row leaves its last fields null); the order and the view are made
   // once at the end, where append and post per row re-sort a sorted table.
   void appendRows(std::vector<std::vector<QVariant>>&& rows);
+  // Orders rows of values (every field, in field order, each of its field's type) as the index orders the
+  // table's rows, ties keeping their order: a program that works through its rows in the
+  // table's order before adding them (appendRows then finds them in order and moves none).
+  void sortRows(std::vector<std::vector<QVariant>>& rows) const;
 
   void refresh() override;
 
@@ -49,6 +53,7 @@ protected:
 private:
   void compact();
   void resolveIndex();
+  bool lessRows(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const;
 
   std::vector<FieldDef> m_defs;
   std::vector<std::vector<QVariant>> m_rows;

@@ -92,8 +92,9 @@ void BM_CashBook(benchmark::State& state) {
   }
 }
 
-// The statement's query of one file over a span, every row and column fetched.
-qint64 statementRows(db::Database* d, db::Transaction* tr, const QDate& d1, const QDate& d2) {
+// The statement's query of one file over a span, every row fetched; of each row the columns
+// the statement reads (those of its rows, or for the balance carried forward those of the amount).
+qint64 statementRows(db::Database* d, db::Transaction* tr, const QDate& d1, const QDate& d2, bool rows) {
   db::Query q(d, tr);
   q.setSQL("select * from contab_an where (Tipo = 0 or Tipo = 8 or Tipo = 3 or Tipo = 4 or Tipo = 5) "
            "and (Data between :D1 and :D2) and (Cassa_Banca = :CB or Banca_di_giro = :BG)\norder by Data");
@@ -102,7 +103,15 @@ qint64 statementRows(db::Database* d, db::Transaction* tr, const QDate& d1, cons
   q.bind("CB", QStringLiteral("B1"));
   q.bind("BG", QStringLiteral("B1"));
   q.execute();
-  return pattest::drain(q);
+  QStringList read{"TIPO", "CASSA_BANCA", "IMPORTO", "IMPORTO_TASSE", "IMPORTOIVA", "IMPORTORA"};
+  if (rows) read << "CODICE_CLIENTE" << "DATA" << "NUMERO_CARTELLA" << "DESCRPAG" << "DESCRIZIONE" << "COGNOME" << "NOME" << "AUTOID";
+  std::vector<int> at;
+  for (const QString& c : read) at.push_back(q.columnIndex(c));
+  qint64 sink = 0;
+  while (q.next())
+    for (int c : at) sink += q.variant(c).isNull() ? 0 : 1;
+  q.close();
+  return sink;
 }
 
 void BM_StatementBare(benchmark::State& state) {
@@ -111,10 +120,10 @@ void BM_StatementBare(benchmark::State& state) {
     for (auto& d : files()) {
       db::Transaction* tr = d->defaultTransaction();
       tr->startIfNeeded();
-      sink += statementRows(d.get(), tr, QDate(2026, 1, 1), QDate(2026, 2, 28));
+      sink += statementRows(d.get(), tr, QDate(2026, 1, 1), QDate(2026, 2, 28), false);
       tr->commit();
       tr->startIfNeeded();
-      sink += statementRows(d.get(), tr, QDate(2026, 3, 1), QDate(2026, 12, 31));
+      sink += statementRows(d.get(), tr, QDate(2026, 3, 1), QDate(2026, 12, 31), true);
       tr->commit();
     }
     benchmark::DoNotOptimize(sink);

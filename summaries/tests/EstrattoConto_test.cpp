@@ -49,6 +49,27 @@ TEST(AccountStatement, WorkedExampleWithGirosBothWays) {
   EXPECT_EQ(statement(st).first(), "Riporto iniziale +0 -0 =0");
 }
 
+// Rows of several files ordered by date and then description without regard to case, ties in
+// file order, the running balance following that order.
+TEST(AccountStatement, FilesInterleavedByDateAndDescription) {
+  auto a = pattest::open(fileWith({{0, "2026-03-05", "10", "B", "", "", "beta"}, {0, "2026-03-02", "5", "B", "", "", "zeta"}}));
+  auto b = pattest::open(fileWith({{3, "2026-03-05", "4", "B", "", "", "Alfa"}, {0, "2026-03-05", "1", "B", "", "", "BETA"},
+                                   {0, "2026-03-01", "2", "B", "", "", "zz primo"}}));
+  TAccountStatement st;
+  st.cassa = "B";
+  st.from = QDate(2026, 3, 1);
+  st.to = QDate(2026, 3, 31);
+  st.riporto = false;
+  st.Load({a.get(), b.get()});
+  EXPECT_EQ(statement(st), (QStringList{"Riporto iniziale +0 -0 =0", "zz primo +2 -0 =2", "zeta +5 -0 =7", "Alfa +0 -4 =3",
+                                        "beta +10 -0 =13", "BETA +1 -0 =14"}));
+  QList<int> files;
+  for (st.Rows.first(); !st.Rows.eof(); st.Rows.next()) files << st.Rows.fieldByName("nFile").asInteger();
+  EXPECT_EQ(files, (QList<int>{0, 2, 1, 2, 1, 2}));
+  st.Chart.first();
+  EXPECT_EQ(st.Chart.fieldByName("Importo").asCurrency(), C(18));
+}
+
 TEST(AccountDetail, VariantsOfTheAccountsRows) {
   auto d = pattest::open(fileWith(
       {{3, "2026-03-02", "-40", "B", "", "", "rimborso costo", 0, 21},

@@ -114,6 +114,67 @@ TEST(DataSetTreeModel, UpdatesInABlockRebuildOnceAtTheEnd) {
   EXPECT_EQ(tr.shown(), "C B A ");
 }
 
+// A row written field by field (a new treatment and its linked rows) is placed once, at
+// its post; a cancelled one never shows; an edit that moves a row moves it at its post.
+TEST(DataSetTreeModel, EditedRowTakesItsPlaceAtItsPost) {
+  Tree tr{{1, 0, 1, "A"}, {2, 0, 2, "B"}};
+  QAbstractItemModelTester tester(&tr.m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  int rebuilt = 0;
+  QObject::connect(&tr.m, &DataSetTreeModel::rebuilt, [&] { ++rebuilt; });
+  tr.t.append();
+  tr.t.fieldByName("ID").setAsInteger(3);
+  tr.t.fieldByName("PARENT").setAsInteger(2);
+  tr.t.fieldByName("ORD").setAsInteger(1);
+  tr.t.fieldByName("NOME").setAsString("b");
+  EXPECT_EQ(tr.shown(), "A B ");
+  EXPECT_EQ(rebuilt, 0);
+  tr.t.post();
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(tr.shown(), "A B .b ");
+  EXPECT_EQ(tr.m.keyOf(tr.m.currentIndex()), 3);
+
+  tr.t.append();
+  tr.t.fieldByName("ID").setAsInteger(4);
+  tr.t.fieldByName("NOME").setAsString("via");
+  tr.t.cancel();
+  EXPECT_EQ(tr.shown(), "A B .b ");
+  EXPECT_EQ(tr.m.nodeCount(), 3);
+
+  ASSERT_TRUE(tr.t.locate("ID", 3));
+  rebuilt = 0;
+  tr.t.edit();
+  tr.t.fieldByName("PARENT").setAsInteger(1);
+  tr.t.fieldByName("NOME").setAsString("a");
+  EXPECT_EQ(tr.shown(), "A B .a ");  // the new name at once, the new place at the post
+  tr.t.post();
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(tr.shown(), "A .a B ");
+  // Cancelled, an edit leaves the row where it was.
+  tr.t.edit();
+  tr.t.fieldByName("PARENT").setAsInteger(0);
+  tr.t.cancel();
+  EXPECT_EQ(tr.shown(), "A .a B ");
+}
+
+// A posted row takes the place a tree made from nothing gives it: among siblings of the
+// same order after them, and as the parent of rows that named its key before it came.
+TEST(DataSetTreeModel, PostedRowPlacedAsAFreshTree) {
+  Tree tr{{1, 0, 1, "A"}, {2, 0, 2, "B"}, {5, 9, 1, "orfano"}, {6, 1, 1, "a1"}};
+  QAbstractItemModelTester tester(&tr.m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(tr.shown(), "A .a1 orfano B ");
+  const auto fresh = [&] {
+    DataSetTreeModel m(&tr.t);
+    m.setTreeFields("ID", "PARENT", "ORD");
+    return m.keysInTreeOrder();
+  };
+  for (auto [id, parent, ord, name] : std::initializer_list<std::tuple<int, int, int, const char*>>{
+           {7, 1, 1, "a2"}, {8, 0, 1, "C"}, {9, 0, 0, "N"}, {10, 10, 0, "se stesso"}, {11, 0, 5, ""}}) {
+    tr.add(id, parent, ord, name);
+    EXPECT_EQ(tr.m.keysInTreeOrder(), fresh()) << name;
+  }
+  EXPECT_EQ(tr.shown(), "N .orfano se stesso A .a1 .a2 C B  ");
+}
+
 TEST(DataSetTreeModel, EmptyOrClosedDatasetHasNoNodes) {
   Tree tr{};
   EXPECT_EQ(tr.m.rowCount(), 0);

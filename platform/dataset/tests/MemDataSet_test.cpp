@@ -427,6 +427,36 @@ TEST(lmdataset_MemDataSet, TextOrderIsQtsCaseInsensitiveOrder) {
   EXPECT_EQ(got, expected);
 }
 
+// Date and whole-number keys order as their values (dates across years and centuries,
+// negative numbers, nulls first ascending and last descending, ties in their first order).
+TEST(lmdataset_MemDataSet, DateAndNumberKeysOrderAsTheirValues) {
+  struct R {
+    int id;
+    QDate d;
+    QVariant n;
+  };
+  const std::vector<R> in = {{0, QDate(2026, 3, 1), 5},   {1, QDate(1999, 12, 31), -7}, {2, QDate(2026, 3, 1), -7},
+                             {3, QDate(), 0},              {4, QDate(2026, 2, 28), QVariant()}, {5, QDate(1899, 1, 1), 40000},
+                             {6, QDate(2026, 3, 1), 5},   {7, QDate(2100, 1, 1), -40000}};
+  MemDataSet t;
+  t.addField("ID", FieldType::Integer);
+  t.addField("D", FieldType::Date);
+  t.addField("N", FieldType::Integer);
+  t.open();
+  std::vector<std::vector<QVariant>> rows;
+  for (const R& r : in) rows.push_back({r.id, r.d.isValid() ? QVariant(r.d) : QVariant(), r.n});
+  t.appendRows(std::move(rows));
+  const auto ids = [&] {
+    std::vector<int> got;
+    for (t.first(); !t.eof(); t.next()) got.push_back(t.fieldByName("ID").asInteger());
+    return got;
+  };
+  t.setIndexFieldNames("D;N");
+  EXPECT_EQ(ids(), (std::vector<int>{3, 5, 1, 4, 2, 0, 6, 7}));
+  t.setIndexFieldNames("N DESC;D");
+  EXPECT_EQ(ids(), (std::vector<int>{5, 0, 6, 3, 1, 2, 7, 4}));
+}
+
 // Appends, inserts at the cursor and edits of a table ordered by a key with many ties:
 // after each post the rows stand as a stable sort of the previous order puts them
 // (ties keep their order, a posted row its rank among them) and the posted row is current.
