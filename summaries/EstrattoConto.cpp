@@ -174,6 +174,18 @@ void FillChart(ds::MemDataSet& chart, Currency in, Currency out) {
     chart.post();
   }
 }
+
+// Every row of the table's view, its values in field order.
+std::vector<std::vector<QVariant>> RowValues(ds::DataSet& t) {
+  const int n = t.recordCount(), w = t.fieldCount();
+  std::vector<std::vector<QVariant>> rows(static_cast<size_t>(n));
+  for (int pos = 0; pos < n; ++pos) {
+    std::vector<QVariant>& r = rows[size_t(pos)];
+    r.reserve(size_t(w));
+    for (int i = 0; i < w; ++i) r.push_back(t.valueAt(pos, i));
+  }
+  return rows;
+}
 }  // namespace
 
 // The running balance of rows of values in the statement's order, written into their Saldo,
@@ -209,13 +221,7 @@ void TAccountStatement::ComputeRunningBalance() {
   if (!Rows.filtered()) {
     // Every row, in the table's order, read once and written back at once with its balance
     // (an edit and a post per row would cost more than the load).
-    const int n = Rows.recordCount(), w = Rows.fieldCount();
-    std::vector<std::vector<QVariant>> rows(static_cast<size_t>(n));
-    for (int pos = 0; pos < n; ++pos) {
-      std::vector<QVariant>& r = rows[size_t(pos)];
-      r.reserve(size_t(w));
-      for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
-    }
+    std::vector<std::vector<QVariant>> rows = RowValues(Rows);
     BalanceRows(rows);
     Rows.emptyTable();
     Rows.appendRows(std::move(rows));  // already in the table's order: not sorted again
@@ -289,14 +295,8 @@ void TAccountStatement::Load(const std::vector<db::Database*>& files) {
     if (files[i]) LoadFileMovements(int(i), files[i]);
   // The carried-forward row and the movements ordered on "Data;Descrizione" as the table
   // orders them, balanced in that order and added at once (nothing read back and added again).
-  std::vector<std::vector<QVariant>> rows;
-  rows.reserve(m_movements.size() + 1);
-  const int w = Rows.fieldCount();
-  for (int pos = 0; pos < Rows.recordCount(); ++pos) {
-    std::vector<QVariant>& r = rows.emplace_back();
-    r.reserve(size_t(w));
-    for (int i = 0; i < w; ++i) r.push_back(Rows.valueAt(pos, i));
-  }
+  std::vector<std::vector<QVariant>> rows = RowValues(Rows);
+  rows.reserve(rows.size() + m_movements.size());
   for (std::vector<QVariant>& r : m_movements) rows.push_back(std::move(r));
   m_movements.clear();
   Rows.emptyTable();
