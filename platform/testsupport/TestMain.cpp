@@ -7,7 +7,8 @@
 // test file in one process) each case's output goes to FOLDER/<case>.log and its
 // outcome to FOLDER/<case>.result, so that ctest reports every case under its own
 // name (cmake/lm_test_case.sh); a case that runs longer than LM_TEST_CASE_TIMEOUT
-// seconds (300) ends the process, as ctest's time-out did when each case had one.
+// seconds (300) ends the process, as ctest's time-out did when each case had one,
+// after writing every thread's stack into the case's log where gdb is installed.
 #include "BuildTree.h"
 
 #include <QApplication>
@@ -19,9 +20,15 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <csignal>
+#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -147,9 +154,33 @@ private:
       if (started != 0 && now() - started > m_timeout) {
         const std::string msg = "\nThe case ran longer than " + std::to_string(m_timeout) + " s: stopped.\n";
         (void)!::write(2, msg.data(), msg.size());
+        writeStacks();
         ::_exit(124);
       }
     }
+  }
+
+  // Where every thread of a case that hangs waits, into the case's log (standard
+  // error is the log while a case runs): a hang seen once in many runs can then be
+  // read from that run. Needs gdb on the machine; without it only the message above.
+  static void writeStacks() {
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);  // a child may attach to its parent
+    const std::string pid = std::to_string(::getpid());
+    const char* argv[] = {"gdb", "-p", pid.c_str(), "-batch", "-nx", "-ex", "thread apply all bt", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t child = 0;
+    if (posix_spawnp(&child, "gdb", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+      for (int waited = 0; waited < 60; ++waited) {  // at most a minute more
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) != 0)
+          break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      ::kill(child, SIGKILL);
+    }
+    posix_spawn_file_actions_destroy(&actions);
   }
 
   std::unique_ptr<testing::TestEventListener> m_printer;
