@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -213,6 +214,22 @@ std::vector<Page> Scan(const ScanRequest& request) {
   }
   QMutexLocker lock(&g_mutex);
   const Sane& s = required();
+  // Some backends' reader threads set SIGTERM back to its default for the whole
+  // process (SANE's test backend does): the program's own handling of a logout or
+  // a kill, which closes its windows first, is put back once the scan is over.
+  struct SignalsKept {
+    struct sigaction term{}, interrupt{}, pipe{};
+    SignalsKept() {
+      ::sigaction(SIGTERM, nullptr, &term);
+      ::sigaction(SIGINT, nullptr, &interrupt);
+      ::sigaction(SIGPIPE, nullptr, &pipe);
+    }
+    ~SignalsKept() {
+      ::sigaction(SIGTERM, &term, nullptr);
+      ::sigaction(SIGINT, &interrupt, nullptr);
+      ::sigaction(SIGPIPE, &pipe, nullptr);
+    }
+  } signalsKept;
   SANE_Handle h = nullptr;
   if (const SANE_Status st = s.open(device.toUtf8().constData(), &h); st != SANE_STATUS_GOOD)
     throw statusError(s, device, st);

@@ -38,25 +38,12 @@
 #include "PropertyGrid.h"
 #include "Report.h"
 #include "Scanner.h"
+#include "../../platform/scanner/tests/SaneTestBackend.h"
 #include "SmallDialogs.h"
 #include "StockNavigator.h"
 #include "VisProdotti.h"
 
 namespace {
-
-// SANE's own test backend (two devices), read once per process.
-void useSaneTestBackend() {
-  static lmtest::TempDir dir;
-  static const bool done = [] {
-    QFile f(dir.path() + QStringLiteral("/dll.conf"));
-    f.open(QIODevice::WriteOnly);
-    f.write("test\n");
-    f.close();
-    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
-    return true;
-  }();
-  (void)done;
-}
 
 QByteArray listTemplate(const QString& dataset, const QString& line) {
   return QStringLiteral(
@@ -421,7 +408,7 @@ TEST_F(StockMaster, PictureTakesImagesOnlyAndZoomsAtItsSize) {
 }
 
 TEST_F(StockMaster, ScanningStoresOneJpegFromTheDeviceChosen) {
-  useSaneTestBackend();
+  lmtest::UseSaneTestBackend();
   if (!scanner::Available()) GTEST_SKIP() << "libsane not installed";
   start();
   auto* w = open<stock::TProdottiF>(1);

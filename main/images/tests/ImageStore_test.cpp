@@ -19,6 +19,7 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "Scanner.h"
+#include "../../../platform/scanner/tests/SaneTestBackend.h"
 #include "images/Devices.h"
 #include "FolderFixture.h"
 #include "FtpTestServer.h"
@@ -464,25 +465,11 @@ TEST_F(ImageStoreTest, TheDataModuleStoresThroughTheRegisteredStore) {
 
 }  // namespace
 
-namespace {
-
-// SANE's own test backend only (SANE_CONFIG_DIR at a folder whose dll.conf names "test").
-void useSaneTestBackend() {
-  static lmtest::TempDir dir;
-  QFile f(dir.file("dll.conf"));
-  f.open(QIODevice::WriteOnly);
-  f.write("test\n");
-  f.close();
-  qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
-}
-
-}  // namespace
-
 // "Scansione" and "Scansione multi immagine" on the test scanner: each page an
 // image of the patient at [Scanner] Dpi, described as a scan, the resolution of
 // the last one kept for the pictures that follow.
 TEST_F(ImageStoreTest, ScansBecomeImagesAtTheSetResolution) {
-  useSaneTestBackend();
+  lmtest::UseSaneTestBackend();
   if (!scanner::Available()) GTEST_SKIP() << "no libsane";
   cfg("update IMP_IMMAGINI set SAVETO = '1'");
   settings::IniFile(bin + "/sensori.ini").WriteInteger("Scanner", "Dpi", 60);

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <csignal>
+
 #include "LmError.h"
 #include "Scanner.h"
 #include "SaneTestBackend.h"
@@ -59,4 +61,26 @@ TEST(Scanner, FeederScansUntilEmpty) {
   const auto pages = scanner::Scan(r);
   EXPECT_GT(pages.size(), 1u);
   EXPECT_LT(pages.size(), 50u);  // ended by the empty feeder, not by the limit
+}
+
+// The program's own SIGTERM and SIGINT handling (closing its windows first) is in
+// force after a scan, although the test backend's reader sets SIGTERM back to its
+// default for the whole process.
+namespace {
+void noteSignal(int) {}
+}  // namespace
+
+TEST(Scanner, SignalHandlersOutliveTheScan) {
+  lmtest::UseSaneTestBackend();
+  struct sigaction mine{}, before[2]{}, after{};
+  mine.sa_handler = noteSignal;
+  const int sigs[] = {SIGTERM, SIGINT};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(::sigaction(sigs[i], &mine, &before[i]), 0);
+  scanner::ScanRequest r;
+  r.dpi = 25;
+  EXPECT_EQ(scanner::Scan(r).size(), 1u);
+  for (int i = 0; i < 2; ++i) {
+    ::sigaction(sigs[i], &before[i], &after);
+    EXPECT_EQ(after.sa_handler, &noteSignal) << "signal " << sigs[i];
+  }
 }
