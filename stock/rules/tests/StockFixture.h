@@ -40,7 +40,9 @@ protected:
     prompter.setAcknowledgeBoxes(true);
     copy(cfgtest::newDatabase(), configPath());
     cfg("delete from OPERATORI");
-    cfg(QString("insert into OPERATORI (SIGLA, DESCRIZIONE, PWD) values ('AB', 'Anna Bianchi', '%1')").arg(PasswordHash("Segreta")));
+    // One hash a process: hashing is slow by design (some 64 MB and 0.1 s a call).
+    static const QString segreta = PasswordHash("Segreta");
+    cfg(QString("insert into OPERATORI (SIGLA, DESCRIZIONE, PWD) values ('AB', 'Anna Bianchi', '%1')").arg(segreta));
     cfg("insert into OPERATORI (SIGLA, DESCRIZIONE, PWD) values ('cd', 'Carlo Dini', ' Chiara ')");
     useStockFile(stockFile());
     stock::CurrentOperator().clear();
