@@ -566,6 +566,26 @@ function(lm_unity_tests prog)
   endforeach()
 endfunction()
 
+# The heaviest tests' seconds (cmake/lm_test_costs.txt): lm_test_list.py gives each
+# its COST, so that ctest starts them first on a fresh clone, which has no recorded
+# times. At the end of the configure, every test file the table names must be a
+# test of the build (a renamed file would silently lose its cost).
+set(LM_TEST_COSTS ${CMAKE_CURRENT_LIST_DIR}/lm_test_costs.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LM_TEST_COSTS})
+function(lm_test_costs_check)
+  if(LM_FUZZ OR NOT LM_TEST_PER_FOLDER)
+    return()
+  endif()
+  file(STRINGS ${LM_TEST_COSTS} lines REGEX "^[^#]")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "[. ].*" "" file_test "${line}")
+    if(NOT TARGET ${file_test})
+      message(FATAL_ERROR "${LM_TEST_COSTS}: no test file ${file_test} (${line})")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lm_test_costs_check)
+
 # Called at the end of a folder that declared tests: one program per group of
 # test files (the group with the most files is "<folder>_tests").
 function(lm_test_programs)
@@ -646,6 +666,7 @@ function(lm_test_programs)
   \"results\": \"${CMAKE_BINARY_DIR}/test-results\",
   \"workdir\": \"${LM_BIN_DIR}\",
   \"builddir\": \"${CMAKE_BINARY_DIR}\",
+  \"costs\": \"${LM_TEST_COSTS}\",
   \"members\": [
 ${json}
   ]
@@ -657,7 +678,8 @@ set(lm_exe \"$<TARGET_FILE:${prog}>\")
 set(lm_list \"${dir}/${prog}_tests.cmake\")
 set(lm_members \"${dir}/${prog}_members.json\")
 if(EXISTS \"\${lm_exe}\")
-  if(NOT EXISTS \"\${lm_list}\" OR \"\${lm_exe}\" IS_NEWER_THAN \"\${lm_list}\" OR \"\${lm_members}\" IS_NEWER_THAN \"\${lm_list}\")
+  if(NOT EXISTS \"\${lm_list}\" OR \"\${lm_exe}\" IS_NEWER_THAN \"\${lm_list}\" OR \"\${lm_members}\" IS_NEWER_THAN \"\${lm_list}\" OR
+     \"${LM_TEST_COSTS}\" IS_NEWER_THAN \"\${lm_list}\")
     execute_process(COMMAND \"${python}\" \"${CMAKE_SOURCE_DIR}/cmake/lm_test_list.py\" \"\${lm_members}\" \"\${lm_list}\"
                     RESULT_VARIABLE lm_result)
     if(NOT lm_result EQUAL 0)

@@ -10,7 +10,9 @@ the test name it had as a program of its own, its sources, labels, whether its
 cases need a process each, and the cases that start other programs or processes
 (GoogleTest patterns): those run in a process each with the label "slow", the
 file's other cases together without it. The cases keep the names GoogleTest's discovery gave
-them (the file's name, then suite.case with the same readable parameters).
+them (the file's name, then suite.case with the same readable parameters). A test the
+costs table names (lm_test_costs.txt) gets its seconds as COST: ctest starts it
+before the tests without one.
 """
 import fnmatch
 import json
@@ -66,6 +68,20 @@ def pretty_cases(listing):
             name = pretty_suite + "." + pretty + ("<" + typed + ">" if typed is not None else "")
             out.append((suite, raw, name))
     return out
+
+
+def read_costs(path):
+    """{ctest name: seconds} from the table: "NAME SECONDS" lines, "#" comments."""
+    costs = {}
+    if not path:
+        return costs
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                name, seconds = line.split()
+                costs[name] = seconds
+    return costs
 
 
 def main():
@@ -158,6 +174,23 @@ def main():
             if suite.startswith("DISABLED_") or raw.startswith("DISABLED_"):
                 props += ["DISABLED", "TRUE"]
             lines.append("set_tests_properties(%s PROPERTIES %s)" % (test, " ".join(props)))
+    # The costs of this program's tests: a name of one of its files that names no
+    # test (a renamed or removed case) is an error, as a stale slow-case pattern is.
+    costs = read_costs(cfg.get("costs"))
+    members = {m["name"] for m in cfg["members"]}
+    named = {}
+    for i, line in enumerate(lines):
+        if line.startswith("set_tests_properties("):
+            test = line[len("set_tests_properties("):].split(" PROPERTIES ", 1)[0]
+            named[test] = i
+    for name, seconds in costs.items():
+        if name.split(".", 1)[0] not in members:
+            continue
+        i = named.get(bracket(name))
+        if i is None:
+            sys.stderr.write("%s: no test %s (lm_test_costs.txt)\n" % (program, name))
+            return 1
+        lines[i] = lines[i][:-1] + " COST " + seconds + ")"
     tmp_out = output + ".tmp"
     with open(tmp_out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")

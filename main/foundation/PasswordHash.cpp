@@ -1,4 +1,5 @@
 #include "PasswordHash.h"
+#include "PasswordTestHash.h"
 
 #include <sodium.h>
 
@@ -55,12 +56,11 @@ bool IsPasswordHash(const QString& stored) {
 
 namespace {
 
-QString hashOf(const QString& text) {
+QString hashOf(const QString& text, unsigned long long ops = kOps, size_t mem = kMem) {
   const Sodium& na = sodium();
   const QByteArray clear = text.toUtf8();
   char out[crypto_pwhash_STRBYTES];
-  if (na.strAlg(out, clear.constData(), size_t(clear.size()), kOps, kMem,
-                            crypto_pwhash_ALG_ARGON2ID13) != 0)
+  if (na.strAlg(out, clear.constData(), size_t(clear.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw EFoundationError("Memoria insufficiente per cifrare la password.");
   return QString::fromLatin1(out);
 }
@@ -84,6 +84,10 @@ bool PasswordMatches(const QString& typed, const QString& stored) {
 }
 
 QString FilePasswordHash(const QString& password) { return hashOf(password); }
+
+QString LowCostPasswordHashForTests(const QString& text) {
+  return hashOf(text, crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN);
+}
 
 bool FilePasswordMatches(const QString& typed, const QString& stored) {
   const QString s = stored.trimmed();

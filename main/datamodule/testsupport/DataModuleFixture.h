@@ -58,8 +58,8 @@ protected:
 
   QString configPath() const { return bin + "/database/CONFIG.GDB"; }
   // This folder's configuration database through one connection kept for the test
-  // (closed at the end and when a fixture is installed). Not for tests of the invoice
-  // numbering, whose gap rule sees every other attachment: those open their own.
+  // (closed at the end and when a fixture is installed). Tests of the invoice numbering,
+  // whose gap rule sees every other attachment, use it only until the data module starts.
   cfgtest::KeptConfig configDb{[this] { return configPath(); }};
   // A copy of a configuration database fixture as this folder's CONFIG.GDB, with the
   // ingredient database a start-up makes beside it (cfgtest::placeInciBeside).

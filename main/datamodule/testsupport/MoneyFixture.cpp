@@ -16,9 +16,14 @@ void MoneyTest::TearDown() {
   DataModuleTest::TearDown();
 }
 
-void MoneyTest::start() {
+void MoneyTest::makeDataModule() {
   patient.close();
+  configDb.close();
   dm = std::make_unique<TDMClt>();
+}
+
+void MoneyTest::start() {
+  makeDataModule();
   frame = std::make_unique<dmtest::TestFrame>(*dm);
   waitForStartup(*dm);
   ASSERT_TRUE(dm->StartupCompleted()) << promptTexts();

@@ -58,22 +58,26 @@ protected:
     file = tmp.file("paz.gdb");
     QFile::copy(numberingFile(), file);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    cfgtest::Conn c(configPath());
-    c.exec("delete from DB");
-    c.exec("insert into DB (HOST, PROTOCOLLO, FILEDB, UID, PWD, VISTA, IDORDER, FINACTIVE) values ('', 0, '" + file +
-           "', 'SYSDBA', 'masterkey', '0', 1, '0')");
-    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
-    c.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
+    listFilesThrough(configDb, {file});
+    configDb.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H1', 'Studio', 0, 0)");
+    configDb.exec("insert into INTESTAZIONI (SIGLA, DESCRIZIONE, PROGRESSIVO, PROGRESSIVOV) values ('H2', 'Societa', 40, 0)");
   }
   void TearDown() override;
-  // No connection of the test stays on the configuration database: the invoice
-  // numbering leaves a gap alone while it sees another attachment there.
-  void cfg(const QString& sql) { cfgtest::Conn(configPath()).exec(sql); }
-  int counter(const char* sigla) {
-    return cfgtest::Conn(configPath())
-        .scalar(QString("select PROGRESSIVO from INTESTAZIONI where SIGLA = '%1'").arg(sigla))
-        .toInt();
+  // A statement on the configuration database. Until the data module starts it goes
+  // through the kept connection (configDb), which makeDataModule() closes; after, each
+  // opens its own and no connection of the test stays: the invoice numbering leaves a
+  // gap alone while it sees another attachment there.
+  void cfg(const QString& sql) {
+    if (dm) cfgtest::Conn(configPath()).exec(sql);
+    else configDb.exec(sql);
   }
+  int counter(const char* sigla) {
+    const QString q = QString("select PROGRESSIVO from INTESTAZIONI where SIGLA = '%1'").arg(sigla);
+    return (dm ? cfgtest::Conn(configPath()).scalar(q) : configDb.scalar(q)).toInt();
+  }
+  // Closes the test's connections (the data module starts alone on its files) and
+  // makes the data module; its start-up is the caller's to wait for.
+  void makeDataModule();
   void sql(const QString& text) { patient.exec(text); }
   QStringList rows(const QString& text) { return patient.rows(text); }
   // Starts the data module with the frame and loads patient 12 on folder 1 (a chart window in front).

@@ -6,8 +6,14 @@
 #include "LoginOpConfermaPassword.h"
 #include "OnDemandLibrary.h"
 #include "PasswordHash.h"
+#include "PasswordTestHash.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
+
+// A check against a hash costs what the limits stored in the hash say (at the
+// program's, some 0.1-0.4 s of CPU each): a table of typed values is checked against
+// a low-cost hash of the same text, and the program's own hash is checked at least
+// once per behaviour.
 
 // First in the file: no earlier test of a whole run has hashed anything.
 TEST(lmfoundation_PasswordHash, LibsodiumIsOpenedByTheFirstHashNotByTheStart) {
@@ -30,9 +36,12 @@ TEST(lmfoundation_PasswordHash, HashIgnoresCaseAndBlanksAndIsSalted) {
   EXPECT_NE(h, PasswordHash("Segreta1"));  // a new salt each time
   EXPECT_TRUE(IsPasswordHash(h));
   EXPECT_FALSE(PasswordNeedsRehash(h));
+  EXPECT_TRUE(PasswordMatches(" SEGRETA1 ", h));
+  const QString low = LowCostPasswordHashForTests(PasswordNormalize("Segreta1"));
+  EXPECT_TRUE(PasswordNeedsRehash(low));  // weaker than today's: a match rewrites it
   for (const char* typed : {"Segreta1", "SEGRETA1", "segreta1", " segreta1 "})
-    EXPECT_TRUE(PasswordMatches(typed, h)) << typed;
-  for (const char* typed : {"", "segreta", "segreta12", "Segreta!"}) EXPECT_FALSE(PasswordMatches(typed, h)) << typed;
+    EXPECT_TRUE(PasswordMatches(typed, low)) << typed;
+  for (const char* typed : {"", "segreta", "segreta12", "Segreta!"}) EXPECT_FALSE(PasswordMatches(typed, low)) << typed;
   // Accented letters fold too.
   EXPECT_TRUE(PasswordMatches("PERCHÉ", PasswordHash("perché")));
 }
@@ -60,7 +69,10 @@ TEST(lmfoundation_PasswordHash, FilePasswordsKeepLetterCase) {
   const QString h = FilePasswordHash("Segreta1");
   EXPECT_TRUE(IsPasswordHash(h));
   EXPECT_TRUE(FilePasswordMatches("Segreta1", h));
-  for (const char* typed : {"segreta1", "SEGRETA1", " Segreta1", ""}) EXPECT_FALSE(FilePasswordMatches(typed, h)) << typed;
+  EXPECT_FALSE(FilePasswordMatches("segreta1", h));
+  const QString low = LowCostPasswordHashForTests("Segreta1");
+  EXPECT_TRUE(FilePasswordMatches("Segreta1", low));
+  for (const char* typed : {"segreta1", "SEGRETA1", " Segreta1", ""}) EXPECT_FALSE(FilePasswordMatches(typed, low)) << typed;
   // A clear value of an older file: stored blanks dropped, case kept.
   EXPECT_TRUE(FilePasswordMatches("Abc", " Abc "));
   EXPECT_FALSE(FilePasswordMatches("abc", "Abc"));
@@ -70,8 +82,9 @@ TEST(lmfoundation_PasswordHash, FilePasswordsKeepLetterCase) {
 
 TEST(lmfoundation_PasswordHash, DataFilePasswordsIgnoreLetterCaseAndOlderValuesAskForTodaysHash) {
   const QString folded = DataFilePasswordHash("Chiave");
-  const QString asTyped = FilePasswordHash("Chiave");  // a hash made while case counted
-  const QString lower = FilePasswordHash("chiave");     // ... of text already folded
+  const QString lowFolded = LowCostPasswordHashForTests("chiave");  // folded as the program folds
+  const QString asTyped = LowCostPasswordHashForTests("Chiave");    // a hash made while case counted
+  const QString lower = FilePasswordHash("chiave");                  // ... of text already folded
   struct Case {
     const char* name;
     QString typed, stored;
@@ -79,9 +92,9 @@ TEST(lmfoundation_PasswordHash, DataFilePasswordsIgnoreLetterCaseAndOlderValuesA
   } cases[] = {
       {"hash, same case", "Chiave", folded, true, false},
       {"hash, other case", "CHIAVE", folded, true, false},
-      {"hash, wrong", "Chiavi", folded, false, false},
-      {"hash, blanks count", " Chiave", folded, false, false},
-      {"hash, empty", "", folded, false, false},
+      {"hash, wrong", "Chiavi", lowFolded, false, false},
+      {"hash, blanks count", " Chiave", lowFolded, false, false},
+      {"hash, empty", "", lowFolded, false, false},
       {"old hash, as it was made", "Chiave", asTyped, true, true},
       {"old hash, other case", "chiave", asTyped, false, false},
       {"old hash of folded text", "CHIAVE", lower, true, false},
@@ -100,10 +113,10 @@ TEST(lmfoundation_PasswordHash, DataFilePasswordsIgnoreLetterCaseAndOlderValuesA
   EXPECT_TRUE(DataFilePasswordMatches("cHIAVE", DataFilePasswordHash("Chiave"), &rehash));
   EXPECT_FALSE(rehash);
   // A list row in clear opens the file in any case; a hash opens only the same stored hash.
-  EXPECT_TRUE(FilePasswordKnown("CHIAVE", folded));
+  EXPECT_TRUE(FilePasswordKnown("CHIAVE", lowFolded));
   EXPECT_TRUE(FilePasswordKnown(folded, folded));
-  EXPECT_FALSE(FilePasswordKnown(DataFilePasswordHash("Chiave"), folded));
-  EXPECT_FALSE(FilePasswordKnown("Chiavi", folded));
+  EXPECT_FALSE(FilePasswordKnown(lowFolded, folded));
+  EXPECT_FALSE(FilePasswordKnown("Chiavi", lowFolded));
 }
 
 TEST(lmfoundation_LoginOpPassword, NextExpiryFollowsTheExpiryKind) {
@@ -118,7 +131,7 @@ TEST(lmfoundation_LoginOpPassword, NextExpiryFollowsTheExpiryKind) {
 
 TEST(lmfoundation_LoginOpPassword, OkOnlyForAValidNewPassword) {
   TOpConfermaPasswordDlg d;
-  d.oldpassword = PasswordHash("Vecchia123");
+  d.oldpassword = LowCostPasswordHashForTests(PasswordNormalize("Vecchia123"));
   EXPECT_EQ(d.windowTitle(), "Gestione password");
   struct Case {
     const char *old, *nw, *confirm;
