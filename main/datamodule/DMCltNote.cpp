@@ -12,6 +12,7 @@
 #include "CloudLink.h"
 #include "DMClt.h"
 #include "RecOp.h"
+#include "DMCltClinSteps.h"
 #include "DMCltFields.h"
 #include "DMCltMenu.h"
 #include "DMCltNote.h"
@@ -128,6 +129,9 @@ void TDMClt::WireNote() {
   TreeTerapie->setObjectName(QStringLiteral("cxDBTreeListClin"));
   TreeTerapie->setTreeFields(QStringLiteral("AUTOID"), QStringLiteral("PROGRESSIVO"), QStringLiteral("VIEWID"));
   auto states = [this] {
+    // A command that adds a treatment's rows holds their commits and sets the states
+    // once when it is done, not at every field of every row.
+    if (clinsteps::commitsHeld(*IBClin)) return;
     ActionTerGiuUpdate();
     ActionTerSaveUpdate();
   };

@@ -133,6 +133,16 @@ QString TDMClt::AggiungiPrestazione(const QString& zona, ds::DataSet& DSDCod, ds
   const auto backToCode = qScopeGuard([&] {
     if (DSDCod.active() && DSDCod.bookmarkValid(mainCode)) DSDCod.gotoBookmark(mainCode);
   });
+  // The chart's commands follow the rows once the treatment is in (or given up): while
+  // its rows are written their states wait (HeldCommits below).
+  const auto statesOnce = qScopeGuard([this] {
+    try {
+      ActionTerGiuUpdate();
+      ActionTerSaveUpdate();
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("AggiungiPrestazione: %1").arg(ds::errorText(e)), QStringLiteral("messaggi"));
+    }
+  });
   const bool docs = FieldText(IBIMP_CLIN, "PRESTAZIONI_DOC") == QLatin1String("1");
   // Rows this call posted: taken away again when a later row of the same code fails.
   QList<int> posted;

@@ -207,7 +207,10 @@ QVariant DataSet::readValue(int i) const {
     }
     return m_ctxCalc ? (*m_ctxCalc)[i - m_dataFields] : QVariant();
   }
-  if (m_state == State::Edit || m_state == State::Insert) return m_buf[i];
+  if (m_state == State::Edit || m_state == State::Insert) {
+    if (calc && m_ctxCalcPending && !m_inCalc) const_cast<DataSet*>(this)->calcCurrent();
+    return m_buf[i];
+  }
   checkActive();
   if (calc) {
     const int k = i - m_dataFields;
@@ -253,7 +256,8 @@ void DataSet::writeValue(Field& f, const QVariant& v) {
     const auto h = m_changeHandlers.constFind(f.fieldName().toUpper());
     if (h != m_changeHandlers.constEnd()) (*h)(f);
   }
-  if (m_autoCalc) calcCurrent();
+  // The calculated values wait for a read: a row filled field by field computes them once.
+  if (m_autoCalc && m_ctxRow < 0 && onCalcFields && !m_calcDefs.empty()) m_ctxCalcPending = true;
   notifyRow(m_cur);
 }
 
@@ -393,9 +397,13 @@ void DataSet::resetCursor() {
 
 // --- calculated fields ------------------------------------------------------------
 
+// While a row is edited, m_ctxCalcPending (outside a filter's or a row's context) says that
+// its calculated values in the edit buffer wait for the next read of one: a write marks
+// them, a read of a calculated field computes them (calcCurrent), whichever way it reads.
 void DataSet::calcCurrent() {
   const int n = int(m_calcDefs.size());
   if (n == 0) return;
+  if (m_ctxRow < 0 && !m_inCalc) m_ctxCalcPending = false;
   if (!isEditing()) m_curCalc.assign(n, QVariant());
   if (!onCalcFields || m_inCalc) return;
   if (isEditing()) {
@@ -433,7 +441,10 @@ QVariant DataSet::rowValue(int src, int i) {
   if (i < m_dataFields) return src < 0 ? m_buf[i] : sourceValue(src, i);
   const int k = i - m_dataFields;
   if (src == currentSource()) {
-    if (isEditing()) return m_buf[i];
+    if (isEditing()) {
+      if (m_ctxRow < 0 && m_ctxCalcPending && !m_inCalc) calcCurrent();
+      return m_buf[i];
+    }
     return k < int(m_curCalc.size()) ? m_curCalc[k] : QVariant();
   }
   auto it = m_calcCache.find(src);
@@ -444,7 +455,10 @@ QVariant DataSet::rowValue(int src, int i) {
 QVariant DataSet::valueAt(int pos, int fieldIndex) {
   if (!active() || pos < 0 || fieldIndex < 0 || fieldIndex >= fieldCount()) return {};
   if (pos >= int(m_view.size())) return {};
-  if (pos == m_cur && isEditing()) return m_buf[fieldIndex];
+  if (pos == m_cur && isEditing()) {
+    if (fieldIndex >= m_dataFields && m_ctxRow < 0 && m_ctxCalcPending && !m_inCalc) calcCurrent();
+    return m_buf[fieldIndex];
+  }
   return rowValue(m_view[pos], fieldIndex);
 }
 
@@ -781,6 +795,7 @@ void DataSet::edit() {
   for (int k = 0; k < int(m_curCalc.size()); ++k) m_buf[m_dataFields + k] = m_curCalc[k];
   m_old.assign(m_buf.begin(), m_buf.begin() + m_dataFields);
   m_modified = false;
+  if (m_ctxRow < 0) m_ctxCalcPending = false;  // the browse values stand
   setState(State::Edit);
   notifyRow(m_cur);
   if (afterEdit) afterEdit(*this);
@@ -803,13 +818,15 @@ void DataSet::beginInsertAppend(bool atEnd) {
   m_cur = pos;
   m_buf.assign(m_fields.size(), QVariant());
   m_old.assign(m_dataFields, QVariant());
+  if (m_ctxRow < 0) m_ctxCalcPending = false;
   m_state = State::Insert;
   m_bof = m_eof = false;
   if (!silent()) emit rowInserted(pos);
   try {
     // Without autoCalcFields a new row's calculated fields wait for its post: a
-    // table filled by the program computes them once per row.
-    if (m_autoCalc) calcCurrent();
+    // table filled by the program computes them once per row. With it they are
+    // computed at the first read of one.
+    if (m_autoCalc && m_ctxRow < 0 && onCalcFields && !m_calcDefs.empty()) m_ctxCalcPending = true;
     if (onNewRecord) onNewRecord(*this);
   } catch (...) {
     m_view.erase(m_view.begin() + pos);

@@ -251,11 +251,14 @@ QVariant SqlDataSet::sourceValue(int row, int i) const {
   return v;
 }
 
+// Every parameter of the statement is bound at each run: the values of the run
+// before are replaced in place (by the names as the statement keeps them), not
+// cleared and looked up again.
 void SqlDataSet::bindRow(db::Query& q, const std::vector<QVariant>& values, const std::vector<QVariant>& oldValues) {
   for (const QString& p : q.paramNames()) {
     QVariant v;
     Field* f = nullptr;
-    if (p.startsWith("OLD_") && (f = findField(p.mid(4))) && !f->isCalculated()) {
+    if (p.startsWith(QLatin1String("OLD_")) && (f = findField(p.mid(4))) && !f->isCalculated()) {
       v = oldValues[f->index()];
     } else if ((f = findField(p)) && !f->isCalculated()) {
       v = values[f->index()];
@@ -327,7 +330,6 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
   tr->startIfNeeded();
   std::vector<QVariant> result = values;
   writeInSavepoint(tr, [&] {
-    q.clearBindings();
     bindRow(q, values, oldValues);
     q.execute();
     if (q.columnCount() > 0) {  // RETURNING
@@ -338,7 +340,6 @@ int SqlDataSet::writeRow(bool inserting, int row, std::vector<QVariant>& values,
     }
     if (!m_sql[Refresh].trimmed().isEmpty()) {
       db::Query& r = statement(Refresh);
-      r.clearBindings();
       bindRow(r, result, oldValues);
       r.execute();
       if (r.next()) copyResult(r, result);
@@ -379,7 +380,6 @@ void SqlDataSet::deleteRow(int row) {
   std::vector<QVariant> values(dataFieldCount());
   for (int i = 0; i < dataFieldCount(); ++i) values[i] = sourceValue(row, i);
   writeInSavepoint(tr, [&] {
-    q.clearBindings();
     bindRow(q, values, values);
     q.execute();
   });

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <functional>
 
 #include "MemDataSet.h"
 
@@ -293,6 +294,77 @@ TEST(lmdataset_MemDataSet, WithoutAutoCalcFieldsAFilledRowIsCalculatedOnceAtItsP
   t.fieldByName("QTA").setAsInteger(5);
   EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(15));  // typed: recalculated again
   t.cancel();
+}
+
+// An edited row's calculated values are computed when one is read after a write, not
+// at every write, and every way of reading them gives the values of what was written.
+TEST(lmdataset_MemDataSet, CalculatedFieldsOfAnEditedRowAreRightWhenReadAndComputedOncePerRead) {
+  MemDataSet t;
+  t.addField("PREZZO", FieldType::Currency);
+  t.addField("QTA", FieldType::Integer);
+  t.addCalcField("TOTALE", FieldType::Currency);
+  t.addCalcField("DOPPIO", FieldType::Currency);  // reads the calculated field written before it
+  int calcRuns = 0;
+  t.onCalcFields = [&](DataSet& d) {
+    ++calcRuns;
+    const Currency total = d.fieldByName("PREZZO").asCurrency() * qint64(d.fieldByName("QTA").asInteger());
+    d.fieldByName("TOTALE").setAsCurrency(total);
+    d.fieldByName("DOPPIO").setAsCurrency(d.fieldByName("TOTALE").asCurrency() * qint64(2));
+  };
+  QList<Currency> seenByHandler, seenBeforePost;
+  t.setFieldChangeHandler("QTA", [&](Field& f) { seenByHandler << f.dataSet()->fieldByName("TOTALE").asCurrency(); });
+  t.beforePost = [&](DataSet& d) { seenBeforePost << d.fieldByName("DOPPIO").asCurrency(); };
+  t.onNewRecord = [](DataSet& d) {
+    d.fieldByName("PREZZO").setAsInteger(4);
+    d.fieldByName("QTA").setAsInteger(1);
+  };
+  t.open();
+  const int totale = t.fieldByName("TOTALE").index(), doppio = t.fieldByName("DOPPIO").index();
+  // The reads a screen makes, each after a write of its own.
+  const std::vector<std::pair<const char*, std::function<Currency()>>> reads = {
+      {"value", [&] { return t.fieldByName("TOTALE").value().value<Currency>(); }},
+      {"asCurrency", [&] { return t.fieldByName("TOTALE").asCurrency(); }},
+      {"asString", [&] { return Currency::fromString(t.fieldByName("TOTALE").asString()); }},
+      {"valueAt", [&] { return t.valueAt(t.recNo() - 1, totale).value<Currency>(); }},
+  };
+  t.append();
+  EXPECT_EQ(t.fieldByName("DOPPIO").asCurrency(), Currency::fromInt(8));  // the new record's own values
+  int qta = 1;
+  for (const auto& [how, read] : reads) {
+    SCOPED_TRACE(how);
+    t.fieldByName("PREZZO").setAsInteger(10);
+    t.fieldByName("QTA").setAsInteger(++qta);
+    calcRuns = 0;
+    EXPECT_EQ(read(), Currency::fromInt(10 * qta));
+    EXPECT_EQ(read(), Currency::fromInt(10 * qta));
+    EXPECT_EQ(t.valueAt(t.recNo() - 1, doppio).value<Currency>(), Currency::fromInt(20 * qta));
+    EXPECT_EQ(calcRuns, 1);  // once for the writes before it, not again until the next write
+  }
+  // A change handler reads the values of the write that called it.
+  EXPECT_EQ(seenByHandler.last(), Currency::fromInt(10 * qta));
+  calcRuns = 0;
+  for (int i = 0; i < 20; ++i) t.fieldByName("QTA").setAsInteger(i);
+  t.fieldByName("QTA").setAsInteger(7);
+  EXPECT_LE(calcRuns, 21);  // the handler's reads
+  t.setFieldChangeHandler("QTA", {});
+  calcRuns = 0;
+  for (int i = 0; i < 20; ++i) t.fieldByName("PREZZO").setAsInteger(i);
+  t.fieldByName("PREZZO").setAsInteger(3);
+  EXPECT_EQ(calcRuns, 0);  // nobody read them
+  t.post();
+  EXPECT_EQ(seenBeforePost, QList<Currency>({Currency::fromInt(42)}));
+  EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(21));
+  EXPECT_EQ(t.valueAt(0, doppio).value<Currency>(), Currency::fromInt(42));
+  // Editing a stored row: its values stand until a write, the write's values after it.
+  t.edit();
+  calcRuns = 0;
+  EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(21));
+  EXPECT_EQ(calcRuns, 0);
+  t.fieldByName("QTA").setAsInteger(2);
+  EXPECT_EQ(t.fieldByName("DOPPIO").asCurrency(), Currency::fromInt(12));
+  t.cancel();
+  EXPECT_EQ(t.fieldByName("TOTALE").asCurrency(), Currency::fromInt(21));  // the stored row again
+  EXPECT_EQ(t.valueAt(0, totale).value<Currency>(), Currency::fromInt(21));
 }
 
 TEST(lmdataset_MemDataSet, FilterHidesRowsAndFollowsItsInputs) {
