@@ -119,6 +119,11 @@ TEST_F(Commands, RegistryMenuAndClosingTheOtherWorkstations) {
 
 TEST_F(Commands, InformationWindowClosingCommandsAndPanels) {
   open();
+  // The start-up's last step (300 ms after it, closing every splash window) is over
+  // first: on a busy machine it came due inside the information window's own loop
+  // and closed that window before the test saw it.
+  for (int i = 0; i < 500 && wnd->TimerMenuVeloce->isActive(); ++i) pump();
+  ASSERT_FALSE(wnd->TimerMenuVeloce->isActive());
   // "? > Informazioni su Lumetra Zirc" shows the information window modally.
   bool seen = false;
   dmtest::whenShown<TSplashForm>([&seen](TSplashForm& d) {
