@@ -662,13 +662,26 @@ void TCartelleEstetica::SalvaScheda() {
   }
   rec.pesi = estetica::SplitLines(listPesi, false);
   if (kbmMemPliche->active() && !kbmMemPliche->isEmpty()) {
-    const auto pos = kbmMemPliche->bookmark();
-    for (kbmMemPliche->first(); !kbmMemPliche->eof(); kbmMemPliche->next()) {
+    // Read by position, as the grid reads: the current row stays, and no row derives its
+    // computed columns (none of them is stored).
+    kbmMemPliche->checkBrowseMode();
+    kbmMemPliche->fetchAll();
+    struct Column {
+      QString name;
+      int index;
+      ds::FieldType type;
+    };
+    std::vector<Column> columns;
+    for (const QString& c : estetica::PlicaColumns()) {
+      const ds::Field& f = kbmMemPliche->fieldByName(c);
+      columns.push_back({c, f.index(), f.dataType()});
+    }
+    for (int r = 0; r < kbmMemPliche->fetchedCount(); ++r) {
       QList<estetica::TextPair> row;
-      for (const QString& c : estetica::PlicaColumns()) row.append({c, kbmMemPliche->fieldByName(c).asString()});
+      row.reserve(qsizetype(columns.size()));
+      for (const Column& c : columns) row.append({c.name, ds::formatValue(c.type, kbmMemPliche->valueAt(r, c.index))});
       rec.pliche.append(row);
     }
-    if (kbmMemPliche->bookmarkValid(pos)) kbmMemPliche->gotoBookmark(pos);
   }
   rec.hasRecordClinico = true;
   RiempiPannelli();  // a panel never shown writes its loaded values back
