@@ -64,24 +64,20 @@ TEST(EsteticaRecord, WrittenAsAStreamWriterWritesIt) {
     QXmlStreamWriter w(&expected);
     w.writeStartDocument();
     w.writeStartElement("CartelleEstetica");
-    w.writeStartElement("op");
-    for (const auto& [d, dr] : rec.op) {
-      w.writeStartElement("record");
-      w.writeTextElement("d", d);
-      w.writeTextElement("dr", dr);
-      w.writeEndElement();
-    }
-    w.writeEndElement();
-    if (!rec.pesi.isEmpty()) {
-      w.writeStartElement("rilevazionipesi");
-      for (const auto& [d, p] : rec.pesi) {
-        w.writeStartElement("rilevazionipeso");
-        w.writeTextElement("datapeso", d);
-        w.writeTextElement("strpeso", p);
+    // A list of pairs: the outer element, an element per pair holding its two texts.
+    auto pairs = [&w](const char* outer, const char* inner, const char* first, const char* second,
+                      const QList<estetica::TextPair>& list) {
+      w.writeStartElement(outer);
+      for (const auto& [a, b] : list) {
+        w.writeStartElement(inner);
+        w.writeTextElement(first, a);
+        w.writeTextElement(second, b);
         w.writeEndElement();
       }
       w.writeEndElement();
-    }
+    };
+    pairs("op", "record", "d", "dr", rec.op);
+    if (!rec.pesi.isEmpty()) pairs("rilevazionipesi", "rilevazionipeso", "datapeso", "strpeso", rec.pesi);
     if (!rec.pliche.isEmpty()) {
       w.writeStartElement("pliche");
       for (const auto& row : rec.pliche) {
