@@ -62,6 +62,12 @@ QLineEdit* TCartelleEstetica::EditCheckUp(int tag) const {
   return tag >= 0 && tag < CheckUps().size() ? Campo(CheckUps()[tag].edit) : nullptr;
 }
 
+// The edit as it stands (its page may still wait for the loaded values): for the
+// icons, commands and document ids, which read its title with TestoCampo.
+QLineEdit* TCartelleEstetica::EditCheckUpVista(int tag) const {
+  return tag >= 0 && tag < CheckUps().size() ? CercaCampo(CheckUps()[tag].edit) : nullptr;
+}
+
 void TCartelleEstetica::BuildCheckUp() {
   const QString hint[2] = {QStringLiteral("Esito test in pdf"), QString()};
   const QString caption[2] = {QString(), QStringLiteral("Impedenziometria")};
@@ -98,10 +104,10 @@ void TCartelleEstetica::BuildCheckUp() {
 
 void TCartelleEstetica::IconaCheckUp(int tag, bool pulita) {
   QAction* a = ActionPdf[size_t(tag)];
-  QLineEdit* edit = EditCheckUp(tag);
+  QLineEdit* edit = EditCheckUpVista(tag);
   if (!a || !edit) return;
   const estetica::TCheckUp& c = CheckUps()[tag];
-  const bool conPdf = !pulita && !edit->text().isEmpty();
+  const bool conPdf = !pulita && !TestoCampo(edit).isEmpty();
   const int image = conPdf ? estetica::ImmagineConPdf : estetica::ImmagineSenzaPdf;
   if (a->property("ImageIndex").toInt() != image || pulita) {
     a->setProperty("ImageIndex", image);
@@ -116,10 +122,10 @@ void TCartelleEstetica::AggiornaAzioniCheckUp() {
   const bool modificabile = FCartellaCaricata && !(FDM && dmshared::ReadOnly(*FDM));
   for (int tag = 0; tag < CheckUps().size(); ++tag) {
     QAction* a = ActionPdf[size_t(tag)];
-    QLineEdit* edit = EditCheckUp(tag);
+    QLineEdit* edit = EditCheckUpVista(tag);
     if (!a || !edit) continue;
     edit->setReadOnly(true);
-    const bool pieno = !edit->text().isEmpty();
+    const bool pieno = !TestoCampo(edit).isEmpty();
     // Opening an attached PDF is reading; importing and deleting change the folder.
     a->setEnabled(FCartellaCaricata && (pieno || modificabile));
     if (auto* b = findChild<QToolButton*>(QStringLiteral("BtnPdfCheckUp%1").arg(tag)); b && b->menu())
@@ -233,21 +239,21 @@ void TCartelleEstetica::EliminaPdf(int tag) {
 
 void TCartelleEstetica::LeggiDocumentiCheckUp(const estetica::TEsteticaRecord& rec) {
   for (int tag = 0; tag < CheckUps().size(); ++tag)
-    if (QLineEdit* e = EditCheckUp(tag)) {
+    if (QLineEdit* e = EditCheckUpVista(tag)) {
       const int id = rec.documenti.value(e->objectName());
-      e->setProperty("IDDOC", id > 0 && !e->text().isEmpty() ? QVariant(id) : QVariant());
+      e->setProperty("IDDOC", id > 0 && !TestoCampo(e).isEmpty() ? QVariant(id) : QVariant());
     }
 }
 
 void TCartelleEstetica::ScriviDocumentiCheckUp(estetica::TEsteticaRecord& rec) const {
   for (int tag = 0; tag < CheckUps().size(); ++tag)
-    if (const QLineEdit* e = EditCheckUp(tag); e && !e->text().isEmpty() && iddocOf(e) > 0)
+    if (const QLineEdit* e = EditCheckUpVista(tag); e && !TestoCampo(e).isEmpty() && iddocOf(e) > 0)
       rec.documenti.insert(e->objectName(), iddocOf(e));
 }
 
 void TCartelleEstetica::PulisciCheckUp() {
   for (int tag = 0; tag < CheckUps().size(); ++tag)
-    if (QLineEdit* e = EditCheckUp(tag)) {
+    if (QLineEdit* e = EditCheckUpVista(tag)) {
       e->setProperty("IDDOC", QVariant());
       e->setProperty("Tag", 0);
       IconaCheckUp(tag, true);

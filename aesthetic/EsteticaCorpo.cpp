@@ -125,8 +125,16 @@ QIcon fototipo(int n) {
 
 QDateTime (*TCartelleEstetica::Adesso)() = now;
 
-QLineEdit* TCartelleEstetica::Campo(const char* name) const {
+QLineEdit* TCartelleEstetica::CercaCampo(const char* name) const {
   return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QLineEdit* TCartelleEstetica::Campo(const char* name) const {
+  QLineEdit* e = CercaCampo(name);
+  // Read or written by code: its panel first takes the loaded values.
+  if (const int i = e ? PannelloDi(e) : -1; i >= 0 && FPannelloInAttesa[size_t(i)])
+    const_cast<TCartelleEstetica*>(this)->RiempiPannello(size_t(i));
+  return e;
 }
 
 bool TCartelleEstetica::Femmina() const {
@@ -585,11 +593,13 @@ void TCartelleEstetica::CalcolaMetabolismo(bool segnala) {
   LabelMetBasale->clear();
   LabelMetKCalNec->clear();
   // 2.
-  QLineEdit* peso = Campo("LabeledPeso");
-  if (peso->text().isEmpty()) return;
-  const auto w = LeggiNumero(peso->text());
+  // Read as its page will show it: a folder load fills no page for it.
+  QLineEdit* peso = CercaCampo("LabeledPeso");
+  const QString testo = TestoCampo(peso);
+  if (testo.isEmpty()) return;
+  const auto w = LeggiNumero(testo);
   if (!w) {
-    if (segnala) numero(peso);  // refused naming the field
+    if (segnala) numero(Campo("LabeledPeso"));  // refused naming the field
     return;
   }
   // 3. - 6.

@@ -361,6 +361,9 @@ void TCartelleEstetica::BuildPages() {
     if (index == 11 && PazienteAperto() && Image32->pageSize().isEmpty()) CaricaSetFoto();
   });
   AdvOfficePager->tabBar()->installEventFilter(this);
+  // A panel's widgets take the loaded values, and the summary is made, when their page shows.
+  Pages.value(0)->installEventFilter(this);
+  for (const FieldChild& p : listPanelClinica) p.tab->installEventFilter(this);
   // Header editors: a change puts the header record in edit.
   auto headerEdit = [this](const char* field, const QVariant& value) {
     if (FHeaderFilling || isOperating || !IBVisiteMem->active() || IBVisiteMem->isEmpty()) return;
@@ -397,6 +400,11 @@ void TCartelleEstetica::CollegaEventiCampi() {
 }
 
 bool TCartelleEstetica::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Show) {
+    for (size_t i = 0; i < listPanelClinica.size(); ++i)
+      if (o == listPanelClinica[i].tab) RiempiPannello(i);
+    if (o == Pages.value(0)) AggiornaRiepilogo();
+  }
   if (e->type() == QEvent::MouseButtonPress && PanelInsPrest && (o == PanelInsPrest || o->parent() == PanelInsPrest)) {
     PanelInsPrestClick(o->property("Tag").toInt());
     return true;

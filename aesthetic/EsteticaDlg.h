@@ -5,9 +5,11 @@
 // (DIAGNOSI.M1) and speaks to the main window only by messages.
 #include <QDateTime>
 #include <QDomDocument>
+#include <QHash>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -17,6 +19,7 @@
 #include "EsteticaAlimenti.h"
 #include "EsteticaDietaGriglia.h"
 #include "EsteticaLayoutRules.h"
+#include "EsteticaMarkup.h"
 #include "IpcTypes.h"
 
 class QAction;
@@ -112,6 +115,11 @@ public:
   void SalvaScheda();
   void PulisciScheda();
   void AggiornaRiepilogo();
+  // The loaded values of panel i put in its widgets, when they still wait (a panel is
+  // filled when its page first shows, or before code reads or writes its widgets).
+  void RiempiPannello(size_t i);
+  void RiempiPannelli();
+  bool PannelloInAttesa(size_t i) const { return FPannelloInAttesa[i]; }
   void CaricaPrescrizioni();
   void EvidenziaMacchinari();
   // --- the clinical diary (EsteticaDiarioGrid.cpp)
@@ -266,6 +274,7 @@ public:
   void PulisciCheckUp();
   bool PosizionaDocumentoCheckUp(int tag);  // the documents' current row on the check-up's document
   QLineEdit* EditCheckUp(int tag) const;
+  QLineEdit* EditCheckUpVista(int tag) const;
   std::array<QAction*, 2> ActionPdf{};  // ActionPdfChCute, ActionPdfImpenzionemetria
 
   // --- machine buttons and their logs (EsteticaMacchine.cpp)
@@ -364,6 +373,11 @@ public:
   QString StrStilePref;
   // The folder's record could not be read whole: its M1 is kept as it is.
   bool RecordDamaged = false;
+  // The loaded record's field values (first of each name) and the names it holds, kept
+  // for the panels still waiting to be filled.
+  QHash<QString, QString> FValoriCaricati;
+  QSet<QString> FCampiPresenti;
+  std::array<bool, 7> FPannelloInAttesa{};
 
   // Pages.
   QTabWidget* AdvOfficePager = nullptr;
@@ -463,7 +477,13 @@ private:
   void BuildWindowMenu();
   void BuildMisure();
   QString DiarioLogOperatore(const QString& sigla) const;
+  // The field named name, its panel filled first; CercaCampo leaves the panel as it is
+  // and TestoCampo reads the value the field holds or will hold once filled.
   QLineEdit* Campo(const char* name) const;
+  QLineEdit* CercaCampo(const char* name) const;
+  QString TestoCampo(const QLineEdit* e) const;
+  int PannelloDi(const QWidget* c) const;  // -1 outside the clinical panels
+  QString ValoreCampo(size_t panel, QWidget* c, estetica::FieldKind k) const;
   bool Femmina() const;
   void CollegaEventiCampi();
   void FolderLoad();

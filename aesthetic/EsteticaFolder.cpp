@@ -110,6 +110,14 @@ void TCartelleEstetica::CampoModificato(QWidget* control) {
   // 3.
   FieldKind k;
   if (!estetica::FieldKindOf(control, k)) return;
+  // A field changed before its page showed keeps the change: its loaded value no longer waits.
+  if (const int i = PannelloDi(control); i >= 0 && FPannelloInAttesa[size_t(i)]) {
+    const QString name = control->objectName();
+    if (k == FieldKind::CheckBox ? FCampiPresenti.contains(name) : !FValoriCaricati.value(name).isEmpty())
+      paint(stateCaption(control, k), "bold", true);
+    FValoriCaricati.remove(name);
+    FCampiPresenti.remove(name);
+  }
   if (k != FieldKind::PlainEdit) paint(stateCaption(control, k), "red", true);
   // 4. The page ticks the print section of its caption, once.
   QWidget* page = control->parentWidget() ? control->parentWidget()->parentWidget() : nullptr;
@@ -455,45 +463,27 @@ void TCartelleEstetica::CaricaScheda() {
       kbmMemPliche->appendRows(std::move(rows));
       kbmMemPliche->last();  // on the newest measurement, as a post per row left it
     }
-    // 8.
-    QHash<QString, QString> values;
-    for (const auto& [name, value] : rec.campi)
-      if (!values.contains(name)) values.insert(name, value);
-    QSet<QString> present;
-    for (const auto& c : rec.campi) present.insert(c.first);
-    for (int i = 0; i < 7; ++i) {
-      FieldChild& p = listPanelClinica[size_t(i)];
+    // 8. Each panel's state (its Tag, its print section) follows the record now; its
+    // widgets take the values when its page first shows (RiempiPannello).
+    FValoriCaricati.clear();
+    FCampiPresenti.clear();
+    FPannelloInAttesa.fill(false);
+    for (const auto& [name, value] : rec.campi) {
+      if (!FValoriCaricati.contains(name)) FValoriCaricati.insert(name, value);
+      FCampiPresenti.insert(name);
+    }
+    for (size_t i = 0; i < 7; ++i) {
+      FieldChild& p = listPanelClinica[i];
       if (!rec.hasRecordClinico) break;
-      for (QWidget* c : p.listchild) {
-        FieldKind k;
-        estetica::FieldKindOf(c, k);
-        const QString name = c->objectName();
-        const QString v = values.value(name);
-        bool filled = false;
-        if (k == FieldKind::CheckBox) {
-          if (present.contains(name)) {
-            static_cast<QCheckBox*>(c)->setChecked(v == QLatin1String("true") || v == QLatin1String("1"));
-            filled = true;
-          }
-        } else if (!v.isEmpty()) {
-          filled = true;
-          if (k == FieldKind::Memo)
-            static_cast<QPlainTextEdit*>(c)->setPlainText(v);
-          else if (k == FieldKind::Combo) {
-            auto* combo = static_cast<QComboBox*>(c);
-            if (combo->isEditable())
-              combo->setEditText(v);
-            else
-              combo->setCurrentIndex(combo->findText(v));  // a value no longer listed selects nothing
-          } else
-            static_cast<QLineEdit*>(c)->setText(v);
-        }
-        if (filled) {
-          paint(stateCaption(c, k), "bold", true);
+      for (QWidget* c : p.listchild)
+        if (c->inherits("QCheckBox") ? FCampiPresenti.contains(c->objectName())
+                                     : !FValoriCaricati.value(c->objectName()).isEmpty()) {
+          FPannelloInAttesa[i] = true;
           p.parent->setProperty("Tag", 1);
+          break;
         }
-      }
-      setPrintSection(sections, i, p.parent->property("Tag").toInt() == 1);
+      setPrintSection(sections, int(i), p.parent->property("Tag").toInt() == 1);
+      if (FPannelloInAttesa[i] && p.tab->isVisible()) RiempiPannello(i);
     }
     isOperating = wasOperating;
     if (!rec.complete()) {
@@ -514,6 +504,89 @@ void TCartelleEstetica::CaricaScheda() {
   for (int tag = 0; tag < 2; ++tag) IconaCheckUp(tag, false);
   // 11.
   CalcolaMetabolismo(false);
+}
+
+void TCartelleEstetica::RiempiPannello(size_t i) {
+  if (i >= FPannelloInAttesa.size() || !FPannelloInAttesa[i]) return;
+  FPannelloInAttesa[i] = false;
+  const bool wasOperating = isOperating;
+  isOperating = true;
+  for (QWidget* c : listPanelClinica[i].listchild) {
+    FieldKind k;
+    estetica::FieldKindOf(c, k);
+    const QString name = c->objectName();
+    const QString v = FValoriCaricati.value(name);
+    bool filled = false;
+    if (k == FieldKind::CheckBox) {
+      if (FCampiPresenti.contains(name)) {
+        static_cast<QCheckBox*>(c)->setChecked(v == QLatin1String("true") || v == QLatin1String("1"));
+        filled = true;
+      }
+    } else if (!v.isEmpty()) {
+      filled = true;
+      if (k == FieldKind::Memo)
+        static_cast<QPlainTextEdit*>(c)->setPlainText(v);
+      else if (k == FieldKind::Combo) {
+        auto* combo = static_cast<QComboBox*>(c);
+        if (combo->isEditable())
+          combo->setEditText(v);
+        else
+          combo->setCurrentIndex(combo->findText(v));  // a value no longer listed selects nothing
+      } else
+        static_cast<QLineEdit*>(c)->setText(v);
+    }
+    if (filled) paint(stateCaption(c, k), "bold", true);
+  }
+  isOperating = wasOperating;
+}
+
+void TCartelleEstetica::RiempiPannelli() {
+  for (size_t i = 0; i < FPannelloInAttesa.size(); ++i) RiempiPannello(i);
+}
+
+int TCartelleEstetica::PannelloDi(const QWidget* c) const {
+  for (size_t i = 0; i < listPanelClinica.size(); ++i)
+    if (QWidget* box = listPanelClinica[i].box(); box && box->isAncestorOf(c)) return int(i);
+  return -1;
+}
+
+QString TCartelleEstetica::TestoCampo(const QLineEdit* e) const {
+  if (!e) return QString();
+  const int i = PannelloDi(e);
+  if (i >= 0 && FPannelloInAttesa[size_t(i)]) {
+    const QString v = FValoriCaricati.value(e->objectName());
+    if (!v.isEmpty()) return v.left(e->maxLength());
+  }
+  return e->text();
+}
+
+// What a field shows once its panel is filled: a waiting panel's value as its widget
+// would give it back, without filling it.
+QString TCartelleEstetica::ValoreCampo(size_t panel, QWidget* c, FieldKind k) const {
+  if (!FPannelloInAttesa[panel]) return fieldText(c, k);
+  const QString name = c->objectName();
+  if (k == FieldKind::CheckBox)
+    return FCampiPresenti.contains(name) ? (FValoriCaricati.value(name) == QLatin1String("true") ||
+                                                    FValoriCaricati.value(name) == QLatin1String("1")
+                                                ? QStringLiteral("true")
+                                                : QString())
+                                         : fieldText(c, k);
+  QString v = FValoriCaricati.value(name);
+  if (v.isEmpty()) return fieldText(c, k);
+  switch (k) {
+    case FieldKind::Memo:
+      // Line breaks as a plain-text document keeps them, non-breaking spaces as it gives them back.
+      v.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+      for (QChar br : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)}) v.replace(br, QLatin1Char('\n'));
+      v.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+      return v;
+    case FieldKind::Combo: {
+      auto* combo = static_cast<QComboBox*>(c);
+      if (combo->isEditable()) return combo->lineEdit() ? v.left(combo->lineEdit()->maxLength()) : v;
+      return combo->findText(v) >= 0 ? v : QString();
+    }
+    default: return v.left(static_cast<QLineEdit*>(c)->maxLength());
+  }
 }
 
 void TCartelleEstetica::SalvaScheda() {
@@ -589,15 +662,29 @@ void TCartelleEstetica::SalvaScheda() {
   }
   rec.pesi = estetica::SplitLines(listPesi, false);
   if (kbmMemPliche->active() && !kbmMemPliche->isEmpty()) {
-    const auto pos = kbmMemPliche->bookmark();
-    for (kbmMemPliche->first(); !kbmMemPliche->eof(); kbmMemPliche->next()) {
+    // Read by position, as the grid reads: the current row stays, and no row derives its
+    // computed columns (none of them is stored).
+    kbmMemPliche->checkBrowseMode();
+    kbmMemPliche->fetchAll();
+    struct Column {
+      QString name;
+      int index;
+      ds::FieldType type;
+    };
+    std::vector<Column> columns;
+    for (const QString& c : estetica::PlicaColumns()) {
+      const ds::Field& f = kbmMemPliche->fieldByName(c);
+      columns.push_back({c, f.index(), f.dataType()});
+    }
+    for (int r = 0; r < kbmMemPliche->fetchedCount(); ++r) {
       QList<estetica::TextPair> row;
-      for (const QString& c : estetica::PlicaColumns()) row.append({c, kbmMemPliche->fieldByName(c).asString()});
+      row.reserve(qsizetype(columns.size()));
+      for (const Column& c : columns) row.append({c.name, ds::formatValue(c.type, kbmMemPliche->valueAt(r, c.index))});
       rec.pliche.append(row);
     }
-    if (kbmMemPliche->bookmarkValid(pos)) kbmMemPliche->gotoBookmark(pos);
   }
   rec.hasRecordClinico = true;
+  RiempiPannelli();  // a panel never shown writes its loaded values back
   for (int i = 0; i < 6; ++i)
     for (QWidget* c : listPanelClinica[size_t(i)].listchild) {
       FieldKind k;
@@ -653,7 +740,10 @@ void TCartelleEstetica::PulisciScheda() {
   BtnFirma->show();
   // 6.
   for (int i = 0; i < CheckListBoxStampa->count(); ++i) CheckListBoxStampa->item(i)->setCheckState(Qt::Unchecked);
-  // 7.
+  // 7. Values still waiting for their page are dropped with the folder.
+  FPannelloInAttesa.fill(false);
+  FValoriCaricati.clear();
+  FCampiPresenti.clear();
   for (FieldChild& p : listPanelClinica) {
     p.parent->setProperty("Tag", 0);
     for (QWidget* c : p.listchild) {
@@ -697,10 +787,12 @@ void TCartelleEstetica::PulisciScheda() {
 }
 
 void TCartelleEstetica::AggiornaRiepilogo() {
-  if (!IsModSection) return;
+  // Made when its page shows (see eventFilter): a summary nobody sees is not laid out.
+  if (!IsModSection || !Pages.value(0) || !Pages.value(0)->isVisible()) return;
   IsModSection = false;
   QList<estetica::TSummaryPanel> panels;
-  for (const FieldChild& p : listPanelClinica) {
+  for (size_t i = 0; i < listPanelClinica.size(); ++i) {
+    const FieldChild& p = listPanelClinica[i];
     estetica::TSummaryPanel sp;
     sp.pageCaption = AdvOfficePager->tabText(AdvOfficePager->indexOf(p.tab));
     for (QWidget* c : p.listchild) {
@@ -709,10 +801,10 @@ void TCartelleEstetica::AggiornaRiepilogo() {
       estetica::TSummaryField f{k, QString(), QString(), false};
       if (k == FieldKind::CheckBox) {
         f.caption = static_cast<QCheckBox*>(c)->text();
-        f.checked = static_cast<QCheckBox*>(c)->isChecked();
+        f.checked = !ValoreCampo(i, c, k).isEmpty();
       } else {
         if (QLabel* l = captionOf(c)) f.caption = l->text();
-        f.text = fieldText(c, k);
+        f.text = ValoreCampo(i, c, k);
       }
       sp.fields << f;
     }
@@ -745,6 +837,7 @@ void TCartelleEstetica::CaricaPrescrizioni() {
         IBPrescrAllDett->fieldByName(QStringLiteral("DATA")).asString(),
         IBPrescrAllDett->fieldByName(QStringLiteral("SNOMECOMM")).asString());
   }
+  RiempiPannello(6);  // the prescriptions written over the record's values, never under them
   for (const estetica::TPrescrSection& s : estetica::PrescrSections())
     if (auto* m = listPanelClinica[6].box()->findChild<QPlainTextEdit*>(QString::fromLatin1(s.memo)))
       m->setPlainText(lines.value(QString::fromLatin1(s.memo)).join(QLatin1Char('\n')));

@@ -927,6 +927,7 @@ bool ApriPrescrizioni(TCartelleEstetica& chart) {
   TEsteticaPrescrDlg dlg(&chart);
   dlg.FcurOp = chart.FcurOp;
   dlg.isnuova = chart.EsteticaPrescrNuova;
+  chart.RiempiPannelli();  // the biotype as loaded, its page shown or not
   if (auto* bio = chart.findChild<QComboBox*>(QStringLiteral("ComboBiotipo"))) {
     dlg.IdxBiotipo = bio->currentIndex();
     dlg.LabelBioTipo->setText(bio->currentText());

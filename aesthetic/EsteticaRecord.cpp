@@ -1,7 +1,6 @@
 #include "EsteticaRecord.h"
 
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace estetica {
 
@@ -85,54 +84,129 @@ TEsteticaRecord ParseEsteticaRecord(const QString& text) {
   return rec;
 }
 
-QString WriteEsteticaRecord(const TEsteticaRecord& record) {
-  QString out;
-  QXmlStreamWriter w(&out);
-  w.writeStartDocument();
-  w.writeStartElement(QStringLiteral("CartelleEstetica"));
-  w.writeStartElement(QStringLiteral("op"));
-  for (const TextPair& p : record.op) {
-    w.writeStartElement(QStringLiteral("record"));
-    w.writeTextElement(QStringLiteral("d"), p.first);
-    w.writeTextElement(QStringLiteral("dr"), p.second);
-    w.writeEndElement();
+namespace {
+
+// The record's XML written straight into one string (a record holds thousands of
+// elements: a stream writer's per-element bookkeeping cost more than the save's
+// statements). Text is escaped as QXmlStreamWriter escapes it: &, <, > and " as
+// entities; control characters other than tab, line feed and carriage return, and
+// U+FFFE/U+FFFF, left out.
+class RecordWriter {
+public:
+  explicit RecordWriter(qsizetype reserve) { out.reserve(reserve); }
+  void start(QStringView name) {
+    closeStart();
+    out += u'<';
+    out += name;
+    open = true;
   }
-  w.writeEndElement();
-  if (!record.pesi.isEmpty()) {
-    w.writeStartElement(QStringLiteral("rilevazionipesi"));
-    for (const TextPair& p : record.pesi) {
-      w.writeStartElement(QStringLiteral("rilevazionipeso"));
-      w.writeTextElement(QStringLiteral("datapeso"), p.first);
-      w.writeTextElement(QStringLiteral("strpeso"), p.second);
-      w.writeEndElement();
+  void attribute(QStringView name, QStringView value) {
+    out += u' ';
+    out += name;
+    out += u"=\"";
+    escape(value);
+    out += u'"';
+  }
+  void text(QStringView value) {
+    closeStart();
+    escape(value);
+  }
+  void end(QStringView name) {
+    if (open) {
+      out += u"/>";
+      open = false;
+      return;
     }
-    w.writeEndElement();
+    out += u"</";
+    out += name;
+    out += u'>';
+  }
+  void element(QStringView name, QStringView value) {
+    start(name);
+    text(value);
+    end(name);
+  }
+  QString out;
+
+private:
+  void closeStart() {
+    if (!open) return;
+    out += u'>';
+    open = false;
+  }
+  void escape(QStringView value) {
+    qsizetype plain = 0;  // start of the run not yet copied
+    for (qsizetype i = 0; i < value.size(); ++i) {
+      const char16_t c = value[i].unicode();
+      const char16_t* entity = nullptr;
+      switch (c) {
+        case u'<': entity = u"&lt;"; break;
+        case u'>': entity = u"&gt;"; break;
+        case u'&': entity = u"&amp;"; break;
+        case u'"': entity = u"&quot;"; break;
+        default:
+          if ((c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != 0xFFFE && c != 0xFFFF) continue;
+      }
+      out += value.mid(plain, i - plain);
+      if (entity) out += QStringView(entity);
+      plain = i + 1;
+    }
+    out += value.mid(plain);
+  }
+  bool open = false;
+};
+
+}  // namespace
+
+QString WriteEsteticaRecord(const TEsteticaRecord& record) {
+  qsizetype size = 256;
+  for (const TextPair& p : record.op) size += p.first.size() + p.second.size() + 40;
+  for (const TextPair& p : record.pesi) size += p.first.size() + p.second.size() + 80;
+  for (const QList<TextPair>& row : record.pliche)
+    for (const TextPair& c : row) size += 2 * c.first.size() + c.second.size() + 5;
+  for (const TextPair& c : record.campi) size += 2 * c.first.size() + c.second.size() + 20;
+  RecordWriter w(size + size / 8);
+  w.out += u"<?xml version=\"1.0\"?>";
+  w.start(u"CartelleEstetica");
+  w.start(u"op");
+  for (const TextPair& p : record.op) {
+    w.start(u"record");
+    w.element(u"d", p.first);
+    w.element(u"dr", p.second);
+    w.end(u"record");
+  }
+  w.end(u"op");
+  if (!record.pesi.isEmpty()) {
+    w.start(u"rilevazionipesi");
+    for (const TextPair& p : record.pesi) {
+      w.start(u"rilevazionipeso");
+      w.element(u"datapeso", p.first);
+      w.element(u"strpeso", p.second);
+      w.end(u"rilevazionipeso");
+    }
+    w.end(u"rilevazionipesi");
   }
   if (!record.pliche.isEmpty()) {
-    w.writeStartElement(QStringLiteral("pliche"));
+    w.start(u"pliche");
     for (const QList<TextPair>& row : record.pliche) {
-      w.writeStartElement(QStringLiteral("plica"));
-      for (const TextPair& c : row) w.writeTextElement(c.first, c.second);
-      w.writeEndElement();
+      w.start(u"plica");
+      for (const TextPair& c : row) w.element(c.first, c.second);
+      w.end(u"plica");
     }
-    w.writeEndElement();
+    w.end(u"pliche");
   }
-  w.writeStartElement(QStringLiteral("RecordClinico"));
+  w.start(u"RecordClinico");
   for (const TextPair& c : record.campi) {
     const int iddoc = record.documenti.value(c.first);
-    if (iddoc <= 0) {
-      w.writeTextElement(c.first, c.second);
-      continue;
-    }
-    w.writeStartElement(c.first);
-    w.writeAttribute(QStringLiteral("IDDOC"), QString::number(iddoc));
-    w.writeCharacters(c.second);
-    w.writeEndElement();
+    w.start(c.first);
+    if (iddoc > 0) w.attribute(u"IDDOC", QString::number(iddoc));
+    w.text(c.second);
+    w.end(c.first);
   }
-  w.writeEndElement();
-  w.writeEndElement();
-  w.writeEndDocument();
-  return out;
+  w.end(u"RecordClinico");
+  w.end(u"CartelleEstetica");
+  w.out += u'\n';
+  return std::move(w.out);
 }
 
 QList<TextPair> SplitLines(const QStringList& lines, bool reverse) {

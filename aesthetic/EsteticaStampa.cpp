@@ -102,6 +102,7 @@ void TCartelleEstetica::OggettoStampa(rpt::ReportObject& object) {
     }
   if (startsWith(name, "Memo") || startsWith(name, "Labeled") || startsWith(name, "Combo")) {
     QString text;
+    RiempiPannelli();  // the values the pages hold, shown or not
     if (QObject* c = findChild<QObject*>(name)) {
       if (auto* e = qobject_cast<QLineEdit*>(c))
         text = e->text();

@@ -9,6 +9,7 @@
 #include "EsteticaDialogs.h"
 #include "EsteticaFixture.h"
 #include "EsteticaMisure.h"
+#include "EsteticaRecord.h"
 #include "MemDataSet.h"
 
 namespace {
@@ -289,6 +290,20 @@ TEST_F(EsteticaCorpo, SkinFoldRowsWaitForTheirDialogAndKeepTheirValues) {
   };
   emit w->cxGridPliche->doubleClicked(model->index(0, 2));
   send(0, 1);
+  // The stored columns as typed (the date as a date, the folds as numbers), none computed.
+  const estetica::TEsteticaRecord stored = estetica::ParseEsteticaRecord(m1(16));
+  ASSERT_EQ(stored.pliche.size(), 1) << m1(16).toStdString();
+  QStringList columns;
+  QHash<QString, QString> values;
+  for (const auto& [name, value] : stored.pliche[0]) {
+    columns << name;
+    values.insert(name, value);
+  }
+  EXPECT_EQ(columns, estetica::PlicaColumns());
+  const std::pair<const char*, const char*> expected[] = {{"d", "14/12/2026"}, {"p0", "70"}, {"p1", "10"}, {"p2", "12"},
+                                                          {"p3", "15"},        {"p4", "8"},  {"t1", "25"}, {"t2", "20"},
+                                                          {"s", "F"}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(values.value(name), value) << name;
   reload();
   while (model->canFetchMore({})) model->fetchMore({});
   ASSERT_EQ(model->rowCount(), 1);

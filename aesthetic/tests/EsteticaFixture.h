@@ -219,9 +219,15 @@ protected:
   }
   TtestMdiFrm* host() { return qobject_cast<TtestMdiFrm*>(DocumentWindowOf(TDocumentWindowKind::ChartHost)); }
   void send(quint64 w, qint64 l) { SendToDocumentWindow(host(), MsgStatoPaziente, w, l); }
+  // A control of the chart; a field of a clinical page is reached as the user reaches
+  // it, on its page shown (the page takes the folder's values when it first shows).
   template <class T>
   T* field(const char* name) {
-    return chart()->findChild<T*>(QString::fromLatin1(name));
+    T* c = chart()->findChild<T*>(QString::fromLatin1(name));
+    for (size_t i = 0; c && i < chart()->listPanelClinica.size(); ++i)
+      if (chart()->PannelloInAttesa(i) && chart()->listPanelClinica[i].tab->isAncestorOf(c))
+        chart()->AdvOfficePager->setCurrentWidget(chart()->listPanelClinica[i].tab);
+    return c;
   }
   QString m1(int patient, int folder = 1) {
     const QStringList r = rows(QString("select M1 from DIAGNOSI where CODICE_CLIENTE = %1 and NUMERO_CARTELLA = %2")

@@ -2,6 +2,8 @@
 // markup and the summary, the tab order and the layout kept in Setup.ini.
 #include <gtest/gtest.h>
 
+#include <QXmlStreamWriter>
+
 #include "EsteticaLayoutRules.h"
 #include "EsteticaMarkup.h"
 #include "EsteticaRecord.h"
@@ -30,6 +32,71 @@ TEST(EsteticaRecord, WrittenRecordReadsBackWithEveryPart) {
   EXPECT_TRUE(ParseEsteticaRecord("<CartelleEstetica><RecordClinico><EditFCute>a.pdf</EditFCute></RecordClinico>"
                                   "</CartelleEstetica>")
                   .documenti.isEmpty());
+}
+
+// The record's text is what an XML stream writer makes of it, byte for byte: every
+// ASCII character, entities, characters XML cannot carry, empty values and a document
+// id, in each part of the record; and a record with no parts.
+TEST(EsteticaRecord, WrittenAsAStreamWriterWritesIt) {
+  QString ascii;
+  for (char16_t c = 0; c < 0x80; ++c) ascii += QChar(c);
+  const QStringList texts{ascii,
+                          "",
+                          "a<b>&\"c'd",
+                          QString::fromUtf16(u"\U0001F600 \u00E8 \u2028 \uFFFD \uFFFE \uFFFF"),
+                          QString(QChar(0xD800)) + "x",
+                          "riga\r\nriga\rriga"};
+  estetica::TEsteticaRecord full;
+  full.hasRecordClinico = true;
+  for (int i = 0; i < texts.size(); ++i) {
+    const QString& t = texts[i];
+    full.op.append(estetica::TextPair(t, t));
+    full.pesi.append(estetica::TextPair(t, t));
+    full.pliche.append(QList<estetica::TextPair>{estetica::TextPair("d", t), estetica::TextPair("p0", t)});
+    full.campi.append(estetica::TextPair(QString("Memo%1").arg(i), t));
+  }
+  full.documenti.insert("Memo0", 7);
+  full.documenti.insert("Memo1", 8);
+  estetica::TEsteticaRecord bare;
+  bare.hasRecordClinico = true;
+  for (const estetica::TEsteticaRecord& rec : {full, bare}) {
+    QString expected;
+    QXmlStreamWriter w(&expected);
+    w.writeStartDocument();
+    w.writeStartElement("CartelleEstetica");
+    // A list of pairs: the outer element, an element per pair holding its two texts.
+    auto pairs = [&w](const char* outer, const char* inner, const char* first, const char* second,
+                      const QList<estetica::TextPair>& list) {
+      w.writeStartElement(outer);
+      for (const auto& [a, b] : list) {
+        w.writeStartElement(inner);
+        w.writeTextElement(first, a);
+        w.writeTextElement(second, b);
+        w.writeEndElement();
+      }
+      w.writeEndElement();
+    };
+    pairs("op", "record", "d", "dr", rec.op);
+    if (!rec.pesi.isEmpty()) pairs("rilevazionipesi", "rilevazionipeso", "datapeso", "strpeso", rec.pesi);
+    if (!rec.pliche.isEmpty()) {
+      w.writeStartElement("pliche");
+      for (const auto& row : rec.pliche) {
+        w.writeStartElement("plica");
+        for (const auto& [c, v] : row) w.writeTextElement(c, v);
+        w.writeEndElement();
+      }
+      w.writeEndElement();
+    }
+    w.writeStartElement("RecordClinico");
+    for (const auto& [name, value] : rec.campi) {
+      w.writeStartElement(name);
+      if (rec.documenti.value(name) > 0) w.writeAttribute("IDDOC", QString::number(rec.documenti.value(name)));
+      w.writeCharacters(value);
+      w.writeEndElement();
+    }
+    w.writeEndDocument();
+    EXPECT_EQ(estetica::WriteEsteticaRecord(rec), expected);
+  }
 }
 
 TEST(EsteticaRecord, EmptyPartsAreLeftOutButLogAndFieldsAlwaysWritten) {

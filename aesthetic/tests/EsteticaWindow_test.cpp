@@ -14,6 +14,7 @@
 
 #include "DMClt.h"
 #include "EsteticaFixture.h"
+#include "EsteticaRecord.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(EsteticaWindow, RecordAndChangeLogOverSavesAndReloads) {
   send(1, 0);
   EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "polline");
   EXPECT_EQ(field<QPlainTextEdit>("Memo1")->toPlainText(), "asma\ninfantile");
-  EXPECT_EQ(biotipo->currentText(), "Secca");
+  EXPECT_EQ(field<QComboBox>("ComboBiotipo")->currentText(), "Secca");
   EXPECT_TRUE(field<QLabel>("LabeledEdit1Label")->property("bold").toBool());
   EXPECT_FALSE(w->IsModified);
   ASSERT_EQ(w->ListBoxModifiche->count(), 1);
@@ -215,6 +216,88 @@ TEST_F(EsteticaWindow, FailedSaveOnCloseIsShownAndTheChartClearedAllTheSame) {
   EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "");
   send(1, 0);
   EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "prima");
+}
+
+// The values of a loaded folder reach each page when it is shown: a save made before
+// any page shows writes them back as loaded, every page shows them when reached, the
+// summary made meanwhile is the one the filled pages give, and a value put into a
+// field of a page not yet shown is kept when the page shows.
+TEST_F(EsteticaWindow, PagesNotYetShownKeepTheLoadedValues) {
+  struct Case {
+    const char* name;
+    const char* loaded;
+    const char* shown;  // as the page shows it: a combo of its items only selects a listed value
+  };
+  const Case cases[] = {
+      {"LabeledEdit1", "polline", "polline"},                    // Anamnesi: edit
+      {"Memo1", "asma\ninfantile", "asma\ninfantile"},           // Anamnesi: memo
+      {"ComboBiotipo", "Secca", "Secca"},                        // Viso: listed value
+      {"ComboRamette", "Dubbio", "Dubbio"},                      // Viso: free text
+      {"LabeledFotoTipo", "III", "III"},                         // Viso
+      {"Memo7", "collo <b>liscio</b>", "collo <b>liscio</b>"},   // Collo
+      {"LabeledPeso", "70,5", "70,5"},                           // Corpo
+      {"ComboHABITUS", "Non in elenco", ""},                 // Corpo: no longer listed
+      {"Memo20", "nessuna", "nessuna"},                          // Diagnosi
+  };
+  estetica::TEsteticaRecord rec;
+  rec.hasRecordClinico = true;
+  rec.op.append(estetica::TextPair("01/01/2025 10:00:00", "AB"));
+  for (const Case& c : cases) rec.campi.append(estetica::TextPair(c.name, QString::fromUtf8(c.loaded)));
+  sql("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 1, '" +
+      estetica::WriteEsteticaRecord(rec).replace("'", "''") + "') matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
+  open(12);
+  TCartelleEstetica* w = chart();
+  ASSERT_EQ(w->AdvOfficePager->currentIndex(), 0);
+  const QString summary = w->LabelSezione->text();
+  EXPECT_TRUE(summary.contains("polline")) << summary.toStdString();
+  EXPECT_FALSE(summary.contains("Non in elenco"));
+  for (int panel : {0, 1, 2, 4, 5})  // the print sections follow the record at once
+    EXPECT_EQ(w->CheckListBoxStampa->item(panel)->checkState(), Qt::Checked) << panel;
+  EXPECT_EQ(w->CheckListBoxStampa->item(3)->checkState(), Qt::Unchecked);
+
+  // Saved with no page shown: the loaded values, and one log record more.
+  w->IsModified = true;
+  send(0, 1);
+  const estetica::TEsteticaRecord saved = estetica::ParseEsteticaRecord(m1(12));
+  QHash<QString, QString> stored;
+  for (const auto& [name, value] : saved.campi) stored.insert(name, value);
+  for (const Case& c : cases) EXPECT_EQ(stored.value(c.name), QString::fromUtf8(c.shown)) << c.name;
+  EXPECT_EQ(saved.op.size(), 2);
+
+  // Each page reached shows the loaded values, in the whole window; the summary made from
+  // the filled pages is the one made before.
+  auto pageOf = [w](QWidget* c) -> QWidget* {
+    for (const FieldChild& p : w->listPanelClinica)
+      if (p.tab->isAncestorOf(c)) return p.tab;
+    return nullptr;
+  };
+  auto text = [](QWidget* c) {
+    if (auto* m = qobject_cast<QPlainTextEdit*>(c)) return m->toPlainText();
+    if (auto* b = qobject_cast<QComboBox*>(c)) return b->currentText();
+    return qobject_cast<QLineEdit*>(c)->text();
+  };
+  for (const Case& c : cases) {
+    QWidget* field = w->findChild<QWidget*>(c.name);
+    ASSERT_TRUE(field && pageOf(field)) << c.name;
+    w->AdvOfficePager->setCurrentWidget(pageOf(field));
+    EXPECT_EQ(text(field), QString::fromUtf8(c.shown)) << c.name;
+  }
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(host()->Client(), w);
+  EXPECT_TRUE(frame->isVisible());
+  w->IsModSection = true;
+  w->AdvOfficePager->setCurrentIndex(0);
+  EXPECT_EQ(w->LabelSezione->text(), summary);
+
+  // Loaded again: a value put into a field of a page not yet shown stays when the page
+  // shows, beside the loaded values of the other fields.
+  send(0, 0);
+  send(1, 0);
+  w->findChild<QLineEdit*>("LabeledEdit2")->setText("regolare");
+  w->AdvOfficePager->setCurrentIndex(1);
+  EXPECT_EQ(w->findChild<QLineEdit*>("LabeledEdit2")->text(), "regolare");
+  EXPECT_EQ(w->findChild<QLineEdit*>("LabeledEdit1")->text(), "polline");
+  EXPECT_TRUE(w->IsModified);
 }
 
 TEST_F(EsteticaWindow, LayoutsAndPageNames) {
