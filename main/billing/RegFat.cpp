@@ -687,7 +687,8 @@ void TRegFatDlg::ShowLines(bool stored) {
     m_linesModel->setColumns({"Q", "TERAPIA", "DESCRIZIONE", "PREZZO", "PREZZO_CONV", "SIGLACONV", "DOTTORE", "STUDISETT",
                               "CONTO", "IDTER"});
   } else {
-    m_linesModel->setDataSet(kbmMemTable1);
+    // The view is reset once, by the columns: the lines table it was built on is not set again.
+    if (m_linesModel->dataSet() != kbmMemTable1) m_linesModel->setDataSet(kbmMemTable1);
     m_linesModel->setColumns({"Q", "Terapia", "Descrizione", "Prezzo", "prezzo_conv", "SIGLACONV", "DOTTORE", "STUDISETT",
                               "CONTO", "PrezzoPaz", "IDTer"});
   }

@@ -215,6 +215,10 @@ private:
   void showTotals();
   void fillList();
   void fillLines();
+  // The progress lists (kbTBFatte, kbTBNoFatte) follow the lines when read: on entering
+  // "Avanzamento cure" and before a print; an opening that shows neither fills neither.
+  bool m_progressStale = true;
+  void fillProgress();
   void setHeader(const char* field, const QVariant& value);
   bool m_liveSum = false;  // manual method: the line prices make the discounted total
   QMetaObject::Connection m_cartHook;

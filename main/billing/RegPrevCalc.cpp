@@ -167,6 +167,8 @@ void TRegPrevDlg::CreaElenco() {
             cFatto = col("FATTO"), cPrezzo = col("PREZZO"), cSc = col("PREZZOSC"), cPc = col("PREZZO_CONV"),
             cProg = col("PROGRESSIVO"), cPag = col("IDPAG"), cView = col("VIEWID");
   auto text = [&q](int i) { return i < 0 ? QString() : q.variant(i).toString().trimmed(); };
+  // Number columns read as numbers (a text column that holds one converts alike).
+  auto number = [&q](int i) { return i < 0 ? 0LL : q.variant(i).toLongLong(); };
   auto cur = [&q](int i) {
     if (i < 0) return Currency();
     const QVariant v = q.variant(i);
@@ -178,7 +180,7 @@ void TRegPrevDlg::CreaElenco() {
     TChartRow r;
     r.AUTOID = q.variant(cId).toInt();
     r.DATA = cData < 0 ? QDate() : q.variant(cData).toDate();
-    r.STATO = text(cStato).toInt();
+    r.STATO = int(number(cStato));
     r.DENTE = text(cDente);
     r.TERAPIA = text(cTer);
     r.DESCRIZIONE = text(cDescr);
@@ -192,9 +194,9 @@ void TRegPrevDlg::CreaElenco() {
     r.PREZZO = cur(cPrezzo);
     r.PREZZOSC = cur(cSc);
     r.PREZZO_CONV = cur(cPc);
-    r.PROGRESSIVO = text(cProg).toInt();
-    r.IDPAG = text(cPag).toLongLong();
-    r.VIEWID = text(cView).toInt();
+    r.PROGRESSIVO = int(number(cProg));
+    r.IDPAG = number(cPag);
+    r.VIEWID = int(number(cView));
     chart.append(r);
   }
   q.close();
@@ -335,8 +337,15 @@ void TRegPrevDlg::FillTable(ds::MemDataSet* d, const QList<TLine>& lines, bool p
 
 void TRegPrevDlg::fillLines() {
   fillTable(kbmMemTable1, m_comp.lines, false);
+  m_progressStale = true;
+  if (cxPageControl1->currentIndex() == 1) fillProgress();  // shown: follows at once
+}
+
+void TRegPrevDlg::fillProgress() {
+  if (!m_progressStale) return;
   fillTable(kbTBFatte, m_comp.fatte, true);
   fillTable(kbTBNoFatte, m_comp.noFatte, true);
+  m_progressStale = false;
 }
 
 void TRegPrevDlg::CreaLinee() {
@@ -607,7 +616,10 @@ void TRegPrevDlg::ApriImportoFinale() {
 // Progress totals of the header (entering "Avanzamento cure"): records without an
 // amount leave the lists, the others lose their quantity and add up.
 void TRegPrevDlg::AggiornaAvanzamento() {
-  if (modSconto() == QLatin1String("2")) return;
+  if (modSconto() == QLatin1String("2")) {
+    fillProgress();
+    return;
+  }
   const TAvanzamento a = TotaliAvanzamento(m_comp.fatte, m_comp.noFatte);
   {
     Guard g(isAuto, true);
@@ -616,8 +628,8 @@ void TRegPrevDlg::AggiornaAvanzamento() {
     setHeader("ImpNoFatte", money(a.ImpNoFatte));
     setHeader("ImpNoFatteListino", money(a.ImpNoFatteListino));
     MemTablePrevGen->post();
-    fillTable(kbTBFatte, m_comp.fatte, true);
-    fillTable(kbTBNoFatte, m_comp.noFatte, true);
+    m_progressStale = true;  // each visit shows the lists afresh
+    fillProgress();
   }
 }
 

@@ -231,6 +231,7 @@ void TRegPrevDlg::WMPreparaStampa() {
   r.SetDataSet(QStringLiteral("kbmMemTable1"), kbmMemTable1);
   r.SetDataSet(QStringLiteral("MemTablePrevGen"), MemTablePrevGen);
   r.SetDataSet(QStringLiteral("TablePrevPrint"), TablePrevPrint);
+  fillProgress();
   r.SetDataSet(QStringLiteral("frDBDFatte"), kbTBFatte);
   r.SetDataSet(QStringLiteral("frDBDNoFatte"), kbTBNoFatte);
   if (ds::SqlDataSet* scad = dmshared::Money(*dm).IBContabScad) r.SetDataSet(QStringLiteral("frDBScad"), scad);

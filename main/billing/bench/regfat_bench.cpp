@@ -74,7 +74,7 @@ const char* InContoSql =
 const char* const TextColumns[] = {"DENTE", "TERAPIA", "DESCRIZIONE", "TIPO", "DOTTORE", "CONVENZIONE", "SIGLACONV",
                                    "FATTO"};
 const char* const MoneyColumns[] = {"PREZZO", "PREZZOSC", "PREZZO_CONV"};
-const char* const IntColumns[] = {"AUTOID", "PROGRESSIVO", "NUMERO_CARTELLA", "IDFATT"};
+const char* const IntColumns[] = {"AUTOID", "PROGRESSIVO", "NUMERO_CARTELLA", "IDFATT", "IDPAG"};
 
 void BM_OpenEditor(benchmark::State& state) {
   TDMClt& dm = *program().dm;

@@ -350,4 +350,40 @@ TEST_F(RegPrev, TheProgressPageTotalsTheHeaderAndDeleteClearsThePercentage) {
   EXPECT_EQ(afterDelete, "1.050,00");
 }
 
+// The progress lists are filled where they are read: a print before the page was ever
+// entered, the page itself, and a change made while the page is shown.
+TEST_F(RegPrev, TheProgressListsFollowTheDiscountWhereverTheyAreRead) {
+  start();
+  const auto sums = [](TRegPrevDlg& d) {
+    QStringList out;
+    for (ds::DataSet* t : {static_cast<ds::DataSet*>(d.kbTBFatte), static_cast<ds::DataSet*>(d.kbTBNoFatte)}) {
+      Currency sum;
+      int rows = 0;
+      for (t->first(); !t->eof(); t->next(), ++rows) sum += t->fieldByName("Prezzo").asCurrency();
+      out << QString::number(rows) + ":" + sum.toString(2);
+    }
+    return out.join("|");
+  };
+  QMap<QString, QString> seen;
+  ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
+    typePercent(d, "10");
+    d.WMPreparaStampa();
+    seen["print"] = sums(d);
+    d.cxPageControl1->setCurrentIndex(1);  // "Avanzamento cure"
+    seen["page"] = sums(d);
+    seen["grids"] = QString::number(d.cxGridFatte->model()->rowCount()) + "|" +
+                    QString::number(d.cxGridNoFatte->model()->rowCount());
+    typePercent(d, "20");
+    seen["changed on the page"] = sums(d);
+    prompter.answer(ui::Button::Yes);
+    d.ButtonAnnulla->click();
+  })) << promptTexts();
+  // Done: rows 1 and 6 (paid, 50.00); to do: rows 2 and 3; the four add up to the discounted
+  // 1,050.00 (945.00 at 10%, 840.00 at 20%).
+  EXPECT_EQ(seen["print"], "2:350,00|2:595,00");
+  EXPECT_EQ(seen["page"], "2:350,00|2:595,00");
+  EXPECT_EQ(seen["grids"], "2|2");
+  EXPECT_EQ(seen["changed on the page"], "2:316,66|2:523,34");
+}
+
 }  // namespace
