@@ -416,6 +416,8 @@ void TRegPrevDlg::creaGriglieAvanzamento() {
                        QStringLiteral("PREZZO_CONV"), QStringLiteral("PREZZO_PAZ")});
     model->setColumnLabel(QStringLiteral("Prezzo"), QStringLiteral("Pr. Sc."));
     model->setColumnLabel(QStringLiteral("prezzolistino"), QStringLiteral("Pr. Lis."));
+    model->setColumnLabel(QStringLiteral("PREZZO_CONV"), QStringLiteral("Quota Ente"));
+    model->setColumnLabel(QStringLiteral("PREZZO_PAZ"), QStringLiteral("Quota Paziente"));
     v->setModel(model);
     return v;
   };
@@ -427,6 +429,16 @@ void TRegPrevDlg::creaGriglieAvanzamento() {
   cxGridNoFatte = grid("cxGridNoFatte", kbTBNoFatte);
   pgl->insertWidget(4, cxGridNoFatte);
   restoreProgressLayouts();
+  mostraQuoteAvanzamento();
+}
+
+void TRegPrevDlg::mostraQuoteAvanzamento() {
+  for (QTableView* v : {cxGridFatte, cxGridNoFatte}) {
+    if (!v) continue;
+    const auto* model = static_cast<ds::DataSetModel*>(v->model());
+    for (const char* c : {"PREZZO_CONV", "PREZZO_PAZ"})
+      v->setColumnHidden(model->columnOf(QString::fromLatin1(c)), !m_hasConv);
+  }
 }
 
 void TRegPrevDlg::LockDiscounts() {

@@ -209,6 +209,8 @@ private:
   ds::DataSetModel* m_linesModel;
   QWidget* m_progressPage;  // "Avanzamento cure"
   void creaGriglieAvanzamento();  // its grids, when the page is first entered
+  void mostraQuoteAvanzamento();  // their share columns only when a row has an insurer share
+  bool m_hasConv = false;         // some row of the quote has an insurer share
   QString modSconto() const;
   bool convManuale() const;
   bool totalsChanged() const;

@@ -212,6 +212,8 @@ void TRegPrevDlg::CreaElenco() {
   // The share columns of the lines only when some row has an insurer share.
   for (const char* c : {"PREZZO_CONV", "PREZZO_PAZ"})
     cxGrid1DBTableView1->setColumnHidden(m_linesModel->columnOf(QString::fromLatin1(c)), !e.hasConv);
+  m_hasConv = e.hasConv;
+  mostraQuoteAvanzamento();
   CreaLinee();
 }
 

@@ -386,4 +386,28 @@ TEST_F(RegPrev, TheProgressListsFollowTheDiscountWhereverTheyAreRead) {
   EXPECT_EQ(seen["changed on the page"], "2:316,66|2:523,34");
 }
 
+// The progress lists' share columns, captioned as the lines' own, show only when some
+// treatment of the quote has an insurer share.
+TEST_F(RegPrev, ProgressShareColumnsShowOnlyWithAnInsurerShare) {
+  start();
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share ? "with a share" : "without");
+    if (share) sql("update CLINICA set PREZZO_CONV = 30 where CODICE_CLIENTE = 12");
+    QStringList shown;
+    ASSERT_TRUE(openQuote([&](TRegPrevDlg& d) {
+      d.cxPageControl1->setCurrentIndex(1);  // "Avanzamento cure"
+      for (QTableView* v : {d.cxGridFatte, d.cxGridNoFatte}) {
+        QStringList heads;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+          if (!v->isColumnHidden(c)) heads << v->model()->headerData(c, Qt::Horizontal).toString();
+        shown << heads.join(",");
+      }
+      d.ButtonAnnulla->click();
+    })) << promptTexts();
+    const QString expected = share ? "Descrizione,Pr. Sc.,Pr. Lis.,Quota Ente,Quota Paziente"
+                                   : "Descrizione,Pr. Sc.,Pr. Lis.";
+    EXPECT_EQ(shown, QStringList({expected, expected}));
+  }
+}
+
 }  // namespace
