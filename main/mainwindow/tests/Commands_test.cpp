@@ -6,6 +6,7 @@
 // toggles, layout reset, and the figures of the price bar.
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QThread>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -122,7 +124,10 @@ TEST_F(Commands, InformationWindowClosingCommandsAndPanels) {
   // The start-up's last step (300 ms after it, closing every splash window) is over
   // first: on a busy machine it came due inside the information window's own loop
   // and closed that window before the test saw it.
-  for (int i = 0; i < 500 && wnd->TimerMenuVeloce->isActive(); ++i) pump();
+  for (QDeadlineTimer left(10000); wnd->TimerMenuVeloce->isActive() && !left.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
   ASSERT_FALSE(wnd->TimerMenuVeloce->isActive());
   // "? > Informazioni su Lumetra Zirc" shows the information window modally.
   bool seen = false;
