@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include "XmlText.h"
+
 namespace estetica {
 
 const QStringList& PlicaColumns() {
@@ -88,9 +90,7 @@ namespace {
 
 // The record's XML written straight into one string (a record holds thousands of
 // elements: a stream writer's per-element bookkeeping cost more than the save's
-// statements). Text is escaped as QXmlStreamWriter escapes it: &, <, > and " as
-// entities; control characters other than tab, line feed and carriage return, and
-// U+FFFE/U+FFFF, left out.
+// statements), escaped as QXmlStreamWriter escapes text and attribute values.
 class RecordWriter {
 public:
   explicit RecordWriter(qsizetype reserve) { out.reserve(reserve); }
@@ -104,12 +104,12 @@ public:
     out += u' ';
     out += name;
     out += u"=\"";
-    escape(value);
+    settings::appendXmlEscaped(out, value, true);
     out += u'"';
   }
   void text(QStringView value) {
     closeStart();
-    escape(value);
+    settings::appendXmlEscaped(out, value, false);
   }
   void end(QStringView name) {
     if (open) {
@@ -133,25 +133,6 @@ private:
     if (!open) return;
     out += u'>';
     open = false;
-  }
-  void escape(QStringView value) {
-    qsizetype plain = 0;  // start of the run not yet copied
-    for (qsizetype i = 0; i < value.size(); ++i) {
-      const char16_t c = value[i].unicode();
-      const char16_t* entity = nullptr;
-      switch (c) {
-        case u'<': entity = u"&lt;"; break;
-        case u'>': entity = u"&gt;"; break;
-        case u'&': entity = u"&amp;"; break;
-        case u'"': entity = u"&quot;"; break;
-        default:
-          if ((c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != 0xFFFE && c != 0xFFFF) continue;
-      }
-      out += value.mid(plain, i - plain);
-      if (entity) out += QStringView(entity);
-      plain = i + 1;
-    }
-    out += value.mid(plain);
   }
   bool open = false;
 };

@@ -132,6 +132,17 @@ void DateEdit::focusOutEvent(QFocusEvent* e) {
     });
 }
 
+void DateEdit::focusInEvent(QFocusEvent* e) {
+  if (typedTextValid()) {
+    QDateEdit::focusInEvent(e);
+    return;
+  }
+  // Back on a text that names no day (the refusal's own setFocus after the focus
+  // went elsewhere, e.g. to OK): the date edit would write its last date over it.
+  lineEdit()->event(e);
+  QWidget::focusInEvent(e);
+}
+
 bool DateEdit::settleTypedText() {
   if (typedTextValid()) return true;
   if (m_invalidText == InvalidText::Refuse || (m_invalidText == InvalidText::Blank && !m_allowBlank)) return false;

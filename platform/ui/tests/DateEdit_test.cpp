@@ -94,6 +94,13 @@ TEST(DateEdit, ImpossibleDatesAreRefusedNotChanged) {
         << prompter.texts()[0].toStdString();
     EXPECT_FALSE(ui::DateEdit::CheckTypedDates(&f.w));
     EXPECT_EQ(prompter.texts().size(), 2);
+    // The focus gone elsewhere first (a click on OK): the check brings it back to
+    // the field, which still shows the text typed.
+    f.next->setFocus();
+    EXPECT_FALSE(ui::DateEdit::CheckTypedDates(&f.w));
+    EXPECT_TRUE(f.date->hasFocus());
+    EXPECT_EQ(f.edit()->text(), QString::fromLatin1(bad));
+    EXPECT_EQ(f.date->date(), QDate(1970, 1, 1));
   }
   // Letters are not taken at all.
   Form f;
