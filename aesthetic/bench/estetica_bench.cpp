@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGraphicsRectItem>
 #include <QLineEdit>
 #include <QSet>
@@ -129,10 +130,15 @@ Fixture& fixture() {
   return *f;
 }
 
+// The load with the steps it leaves to the event loop (the read-only state settled,
+// the photo commands), run before the timer stops as the program runs them before the
+// user's next event: each load measures the same work, and none piles up behind it.
 void BM_LoadFolder(benchmark::State& state) {
   Fixture& f = fixture();
+  QCoreApplication::sendPostedEvents();
   for (auto _ : state) {
     f.w->StatoPaziente(1, 0);
+    QCoreApplication::sendPostedEvents();
     state.PauseTiming();
     if (f.w->listPesi.size() != 300 || f.w->listModifiche.size() != 200) {
       state.SkipWithError("record not loaded");
@@ -140,6 +146,7 @@ void BM_LoadFolder(benchmark::State& state) {
     }
     f.w->IsModified = false;
     f.w->StatoPaziente(0, 0);
+    QCoreApplication::sendPostedEvents();
     state.ResumeTiming();
   }
 }
@@ -190,6 +197,7 @@ void BM_BareLoad(benchmark::State& state) {
 void BM_SaveFolder(benchmark::State& state) {
   Fixture& f = fixture();
   f.w->StatoPaziente(1, 0);
+  QCoreApplication::sendPostedEvents();
   for (auto _ : state) {
     state.PauseTiming();
     f.w->IsModified = true;
@@ -197,6 +205,7 @@ void BM_SaveFolder(benchmark::State& state) {
     f.w->SalvaScheda();
   }
   f.w->StatoPaziente(0, 0);
+  QCoreApplication::sendPostedEvents();
   f.store(1, f.record);
 }
 
