@@ -3,8 +3,8 @@
 // - loading it (the folder's messages as the data module sends them) against its
 //   bare selects (the record, the prescriptions, the machine logs) plus a bare
 //   parse of the record; goal: at most 1.5 times;
-// - saving it against a bare update of the record and of the folder's columns;
-//   goal: at most 1.3 times;
+// - saving it against the record written and a bare update of it; goal: at most
+//   1.3 times;
 // - a record of 500 weight measurements and 200 skin-fold rows read into the
 //   weight list, the weight chart and the fold grid, against the bare select of
 //   its row, a bare parse and the same chart made straight with Qt Charts; goal:
@@ -209,19 +209,18 @@ void BM_SaveFolder(benchmark::State& state) {
   f.store(1, f.record);
 }
 
+// What a save must do: the record written from what the chart holds and stored,
+// committed. The folder's row is not written: the chart writes it only when its
+// header changed, and the benchmark's header does not change.
 void BM_BareSave(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
+  const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(f.record);
   for (auto _ : state) {
     db::Query q(file, file->defaultTransaction());
     q.setSQL("update DIAGNOSI set M1 = :M1 where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
-    q.bind("M1", f.record);
+    q.bind("M1", estetica::WriteEsteticaRecord(rec));
     q.execute();
-    db::Query c(file, file->defaultTransaction());
-    c.setSQL("update CARTELLE set DOTTORE = :D, TIPO = :T where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
-    c.bind("D", "AB");
-    c.bind("T", "Estetica");
-    c.execute();
     file->defaultTransaction()->commitRetaining();
   }
 }
