@@ -128,7 +128,9 @@ void TCartelleEstetica::AggiornaAzioniCheckUp() {
     const bool pieno = !TestoCampo(edit).isEmpty();
     // Opening an attached PDF is reading; importing and deleting change the folder.
     a->setEnabled(FCartellaCaricata && (pieno || modificabile));
-    if (auto* b = findChild<QToolButton*>(QStringLiteral("BtnPdfCheckUp%1").arg(tag)); b && b->menu())
+    // The command's button sits beside its edit.
+    if (auto* b = edit->parentWidget()->findChild<QToolButton*>(QStringLiteral("BtnPdfCheckUp%1").arg(tag), Qt::FindDirectChildrenOnly);
+        b && b->menu())
       for (QAction* e : b->menu()->actions()) e->setEnabled(pieno && modificabile);
   }
 }

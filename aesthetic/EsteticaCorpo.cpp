@@ -126,7 +126,11 @@ QIcon fototipo(int n) {
 QDateTime (*TCartelleEstetica::Adesso)() = now;
 
 QLineEdit* TCartelleEstetica::CercaCampo(const char* name) const {
-  return findChild<QLineEdit*>(QString::fromLatin1(name));
+  const QString key = QString::fromLatin1(name);
+  if (const auto it = FCampiPerNome.constFind(key); it != FCampiPerNome.cend() && *it && (*it)->objectName() == key) return *it;
+  QLineEdit* e = findChild<QLineEdit*>(key);
+  if (e) FCampiPerNome.insert(key, e);
+  return e;
 }
 
 QLineEdit* TCartelleEstetica::Campo(const char* name) const {

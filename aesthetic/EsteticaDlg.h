@@ -503,6 +503,8 @@ private:
   bool FHeaderFilling = false;
   bool FSyncing = false;
   std::array<QIcon, 2> FIconePdf;  // the check-up commands' images, without and with a PDF: loaded once
+  // Fields found by name, kept: a search of the whole window walks every widget it holds.
+  mutable QHash<QString, QPointer<QLineEdit>> FCampiPerNome;
   QPoint FInsPoint;
   TDentalChartAdapter* FAdapter = nullptr;
   QObject* FFiltroEtichette = nullptr;  // the editing mode's press handler

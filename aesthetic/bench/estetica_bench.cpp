@@ -3,8 +3,8 @@
 // - loading it (the folder's messages as the data module sends them) against its
 //   bare selects (the record, the prescriptions, the machine logs) plus a bare
 //   parse of the record; goal: at most 1.5 times;
-// - saving it against a bare update of the record and of the folder's columns;
-//   goal: at most 1.3 times;
+// - saving it against the record written and a bare update of it; goal: at most
+//   1.3 times;
 // - a record of 500 weight measurements and 200 skin-fold rows read into the
 //   weight list, the weight chart and the fold grid, against the bare select of
 //   its row, a bare parse and the same chart made straight with Qt Charts; goal:
@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGraphicsRectItem>
 #include <QLineEdit>
 #include <QSet>
@@ -129,10 +130,15 @@ Fixture& fixture() {
   return *f;
 }
 
+// The load with the steps it leaves to the event loop (the read-only state settled,
+// the photo commands), run before the timer stops as the program runs them before the
+// user's next event: each load measures the same work, and none piles up behind it.
 void BM_LoadFolder(benchmark::State& state) {
   Fixture& f = fixture();
+  QCoreApplication::sendPostedEvents();
   for (auto _ : state) {
     f.w->StatoPaziente(1, 0);
+    QCoreApplication::sendPostedEvents();
     state.PauseTiming();
     if (f.w->listPesi.size() != 300 || f.w->listModifiche.size() != 200) {
       state.SkipWithError("record not loaded");
@@ -140,6 +146,7 @@ void BM_LoadFolder(benchmark::State& state) {
     }
     f.w->IsModified = false;
     f.w->StatoPaziente(0, 0);
+    QCoreApplication::sendPostedEvents();
     state.ResumeTiming();
   }
 }
@@ -190,6 +197,7 @@ void BM_BareLoad(benchmark::State& state) {
 void BM_SaveFolder(benchmark::State& state) {
   Fixture& f = fixture();
   f.w->StatoPaziente(1, 0);
+  QCoreApplication::sendPostedEvents();
   for (auto _ : state) {
     state.PauseTiming();
     f.w->IsModified = true;
@@ -197,22 +205,22 @@ void BM_SaveFolder(benchmark::State& state) {
     f.w->SalvaScheda();
   }
   f.w->StatoPaziente(0, 0);
+  QCoreApplication::sendPostedEvents();
   f.store(1, f.record);
 }
 
+// What a save must do: the record written from what the chart holds and stored,
+// committed. The folder's row is not written: the chart writes it only when its
+// header changed, and the benchmark's header does not change.
 void BM_BareSave(benchmark::State& state) {
   Fixture& f = fixture();
   db::Database* file = f.prog.dm->IBAn->database();
+  const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(f.record);
   for (auto _ : state) {
     db::Query q(file, file->defaultTransaction());
     q.setSQL("update DIAGNOSI set M1 = :M1 where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
-    q.bind("M1", f.record);
+    q.bind("M1", estetica::WriteEsteticaRecord(rec));
     q.execute();
-    db::Query c(file, file->defaultTransaction());
-    c.setSQL("update CARTELLE set DOTTORE = :D, TIPO = :T where CODICE_CLIENTE = 12 and NUMERO_CARTELLA = 1");
-    c.bind("D", "AB");
-    c.bind("T", "Estetica");
-    c.execute();
     file->defaultTransaction()->commitRetaining();
   }
 }
