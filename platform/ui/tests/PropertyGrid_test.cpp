@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -137,6 +138,27 @@ TEST(lmui_PropertyGrid, AFoldedCategoryHidesItsRows) {
   ASSERT_EQ(cat->text(0), "Altro");
   tree->expandItem(cat);
   EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1LKDottore"));
+}
+
+// A category's title spans the caption and the editor column, nested ones and those
+// added to a grid already shown too; editor rows keep their two columns.
+TEST(lmui_PropertyGrid, CategoryTitlesSpanBothColumns) {
+  Grid g;
+  g.grid.addCategory("Sotto", "Sotto Categorie", "CatAltro");
+  g.grid.addRow("DESCRIZIONE", "Altra", ui::PropertyEditor::Text, {.name = "Altra", .category = "Sotto"});
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = g.grid.tree();
+  QTreeWidgetItem* altro = tree->topLevelItem(1);
+  ASSERT_EQ(altro->child(2)->text(0), "Sotto Categorie");
+  for (QTreeWidgetItem* title : {tree->topLevelItem(0), altro, altro->child(2)}) {
+    EXPECT_TRUE(title->isFirstColumnSpanned()) << title->text(0).toStdString();
+    EXPECT_EQ(tree->visualItemRect(title).right() + 1, tree->header()->length()) << title->text(0).toStdString();
+  }
+  QTreeWidgetItem* row = altro->child(0);
+  EXPECT_FALSE(row->isFirstColumnSpanned());
+  EXPECT_EQ(tree->visualItemRect(row).right() + 1, tree->columnWidth(0));
+  EXPECT_LT(tree->columnWidth(0), tree->header()->length());
+  EXPECT_TRUE(g.grid.rowShown("Altra"));
 }
 
 // A category nested in another sits among the outer one's rows where it was added, folds
