@@ -65,7 +65,8 @@ QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* p
     case PropertyEditor::Number:
     case PropertyEditor::Currency: {
       auto* e = new QDoubleSpinBox(parent);
-      e->setDecimals(kind == PropertyEditor::Currency ? 2 : o.decimals);
+      // Each change of the decimals rounds the range and writes the text again.
+      if (const int d = kind == PropertyEditor::Currency ? 2 : o.decimals; d != e->decimals()) e->setDecimals(d);
       e->setRange(-1e12, 1e12);
       e->setButtonSymbols(QAbstractSpinBox::NoButtons);
       return e;
@@ -178,10 +179,12 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     button->setFocusPolicy(Qt::NoFocus);
     h->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] { emit ellipsisClicked(name); });
-    m_tree->setItemWidget(item, kEditorColumn, box);
-  } else {
-    m_tree->setItemWidget(item, kEditorColumn, e);
   }
+  // The tree places and sizes its item widgets when it lays itself out; given a size now, the
+  // widget it shows does not work out its own size (and lay out what it holds) first.
+  QWidget* cell = button ? button->parentWidget() : e;
+  cell->resize(0, 0);
+  m_tree->setItemWidget(item, kEditorColumn, cell);
   if (auto* picture = qobject_cast<QLabel*>(e); picture && m_ds) {
     // The picture follows the row: shown again whenever the dataset moves or changes.
     auto show = [this, picture, field] {
