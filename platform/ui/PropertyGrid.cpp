@@ -180,11 +180,7 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     h->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] { emit ellipsisClicked(name); });
   }
-  // The tree places and sizes its item widgets when it lays itself out; given a size now, the
-  // widget it shows does not work out its own size (and lay out what it holds) first.
-  QWidget* cell = button ? button->parentWidget() : e;
-  cell->resize(0, 0);
-  m_tree->setItemWidget(item, kEditorColumn, cell);
+  m_tree->setItemWidget(item, kEditorColumn, button ? button->parentWidget() : e);
   if (auto* picture = qobject_cast<QLabel*>(e); picture && m_ds) {
     // The picture follows the row: shown again whenever the dataset moves or changes.
     auto show = [this, picture, field] {

@@ -148,15 +148,17 @@ TEST(lmui_PropertyGrid, CategoryTitlesSpanBothColumns) {
   g.grid.addRow("DESCRIZIONE", "Altra", ui::PropertyEditor::Text, {.name = "Altra", .category = "Sotto"});
   QCoreApplication::processEvents();
   QTreeWidget* tree = g.grid.tree();
-  QTreeWidgetItem* altro = tree->topLevelItem(1);
-  ASSERT_EQ(altro->child(2)->text(0), "Sotto Categorie");
-  for (QTreeWidgetItem* title : {tree->topLevelItem(0), altro, altro->child(2)}) {
-    EXPECT_TRUE(title->isFirstColumnSpanned()) << title->text(0).toStdString();
-    EXPECT_EQ(tree->visualItemRect(title).right() + 1, tree->header()->length()) << title->text(0).toStdString();
+  QAbstractItemModel* m = tree->model();
+  const QModelIndex altro = m->index(1, 0);
+  ASSERT_EQ(m->index(2, 0, altro).data().toString(), "Sotto Categorie");
+  // The caption cell of a title reaches the end of the editor column.
+  for (const QModelIndex& title : {m->index(0, 0), altro, m->index(2, 0, altro)}) {
+    EXPECT_TRUE(tree->isFirstColumnSpanned(title.row(), title.parent())) << title.data().toString().toStdString();
+    EXPECT_EQ(tree->visualRect(title).right() + 1, tree->header()->length()) << title.data().toString().toStdString();
   }
-  QTreeWidgetItem* row = altro->child(0);
-  EXPECT_FALSE(row->isFirstColumnSpanned());
-  EXPECT_EQ(tree->visualItemRect(row).right() + 1, tree->columnWidth(0));
+  const QModelIndex row = m->index(0, 0, altro);
+  EXPECT_FALSE(tree->isFirstColumnSpanned(row.row(), altro));
+  EXPECT_EQ(tree->visualRect(row).right() + 1, tree->columnWidth(0));
   EXPECT_LT(tree->columnWidth(0), tree->header()->length());
   EXPECT_TRUE(g.grid.rowShown("Altra"));
 }
