@@ -150,7 +150,32 @@ void TRegFatDlg::BuildTables() {
 
 QWidget* TRegFatDlg::RowEditor(const QString& column) const {
   if (QWidget* e = cxDBVerticalGrid1->editor(cxDBVerticalGrid1->rowNameOf(column.toUpper()))) return e;
+  if (m_rows.isEmpty()) const_cast<TRegFatDlg*>(this)->BuildPageIntestazione();
   return m_rows.value(column.toUpper());
+}
+
+void TRegFatDlg::BuildPageIntestazione() {
+  if (!m_rows.isEmpty()) return;
+  auto* hform = new QFormLayout(PageIntestazione);
+  QWidget* last = ButtonSelIntest;
+  for (auto [caption, column] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"}, {"CAP", "CAP"},
+                                 {"Città", "CITTA"}, {"Provincia", "PROVINCIA"}, {"Codice fiscale", "CF"},
+                                 {"Parentela", "PARENTELA"}, {"Nato a", "NATO_A"}, {"Sesso", "SESSO"}}) {
+    auto* e = new QLineEdit(PageIntestazione);
+    e->setObjectName(QString::fromLatin1(column));
+    if (ds::Field* f = m_fat->findField(QString::fromLatin1(column)); f && f->size() > 0) e->setMaxLength(f->size());
+    hform->addRow(QString::fromUtf8(caption), e);
+    ds::FieldBinder::bind(e, m_fat, QString::fromLatin1(column));
+    m_rows.insert(QString::fromLatin1(column), e);
+    // Made last, the editor would close the window's tab order: it goes before the button.
+    QWidget::setTabOrder(last, e);
+    last = e;
+  }
+  QWidget::setTabOrder(last, ButtonSelIntest);
+  hform->addRow(QString(), ButtonSelIntest);
+  // Entered: the page shows already, and a layout would show what it holds only later.
+  if (PageIntestazione->isVisible())
+    for (QWidget* w : PageIntestazione->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setVisible(true);
 }
 
 void TRegFatDlg::SetRowReadOnly(const char* column, bool readOnly) {
@@ -281,22 +306,15 @@ void TRegFatDlg::BuildWindow() {
   }
   PageControl1->addTab(cxDBVerticalGrid1, QStringLiteral("Generale"));
 
-  auto* holder = new QWidget(PageControl1);
-  holder->setObjectName(QStringLiteral("PageIntestazione"));
-  auto* hform = new QFormLayout(holder);
-  for (auto [caption, column] : {std::pair{"Cognome", "COGNOME"}, {"Nome", "NOME"}, {"Indirizzo", "INDIRIZZO"}, {"CAP", "CAP"},
-                                 {"Città", "CITTA"}, {"Provincia", "PROVINCIA"}, {"Codice fiscale", "CF"},
-                                 {"Parentela", "PARENTELA"}, {"Nato a", "NATO_A"}, {"Sesso", "SESSO"}}) {
-    auto* e = new QLineEdit(holder);
-    e->setObjectName(QString::fromLatin1(column));
-    if (ds::Field* f = m_fat->findField(QString::fromLatin1(column)); f && f->size() > 0) e->setMaxLength(f->size());
-    hform->addRow(QString::fromUtf8(caption), e);
-    ds::FieldBinder::bind(e, m_fat, QString::fromLatin1(column));
-    m_rows.insert(QString::fromLatin1(column), e);
-  }
-  ButtonSelIntest = button(holder, "ButtonSelIntest", QStringLiteral("Seleziona"));
-  hform->addRow(QString(), ButtonSelIntest);
-  PageControl1->addTab(holder, QStringLiteral("Intestazione cliente"));
+  // Page "Intestazione cliente": its editors are made when it is first entered (or an
+  // editor of it is asked for); the button is made now, in its place in the tab order.
+  PageIntestazione = new QWidget(PageControl1);
+  PageIntestazione->setObjectName(QStringLiteral("PageIntestazione"));
+  ButtonSelIntest = button(PageIntestazione, "ButtonSelIntest", QStringLiteral("Seleziona"));
+  PageControl1->addTab(PageIntestazione, QStringLiteral("Intestazione cliente"));
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+    if (PageControl1->widget(i) == PageIntestazione) BuildPageIntestazione();
+  });
   BuildPageTS();
   BuildPageFirma();
   top->addWidget(PageControl1, 1);

@@ -130,6 +130,8 @@ public:
   QPushButton* ButtonCartellaPdf;  // ".."
   QPushButton* ButtonScollegaPdf;  // "-"
   QPushButton* ButtonEliminaMarca; // "Elimina Marca"
+  // Page "Intestazione cliente": its editors are made when it is first entered.
+  QWidget* PageIntestazione;
   // Page "Firma paziente".
   QWidget* PageFirma;
   QLabel *ImageFirma, *PanelQR;
@@ -251,6 +253,7 @@ private:
   bool m_multi = false;                               // a multiple invoicing is being stored                     // answers the print commands' messages
   void BuildPrint(class QBoxLayout* into);
   void OpenMessageWindow();  // FWindow, once
+  void BuildPageIntestazione();  // the holder's editors, when the page is first entered
   void BuildPageTS();
   void BuildPanelTS();  // the page's controls, when it is first entered
   void BuildPageFirma();

@@ -148,8 +148,10 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
   root->addWidget(cxPageControl1);
 
-  // --- "Preventivo"
+  // --- "Preventivo": in the pages before it is filled (the first page added is shown, and
+  // showing it filled would lay out all it holds here, long before the window shows).
   auto* page = new QWidget;
+  cxPageControl1->addTab(page, QStringLiteral("Preventivo"));
   auto* pl = new QHBoxLayout(page);
   cxDBVerticalGrid1 = new ui::PropertyGrid(MemTablePrevGen, page);
   using ui::PropertyEditor;
@@ -279,7 +281,6 @@ TRegPrevDlg::TRegPrevDlg(QWidget* parent) : QDialog(parent), dm(DMClt) {
   bottomFilters->addWidget(ComboBoxPrestConv);
   bottomFilters->addWidget(ComboBoxImporti);
   right->addLayout(bottomFilters);
-  cxPageControl1->addTab(page, QStringLiteral("Preventivo"));
 
   // --- "Avanzamento cure"
   auto* prog = new QWidget;

@@ -32,6 +32,21 @@ namespace {
 
 constexpr int kCaptionColumn = 0, kEditorColumn = 1;
 
+// The grid's tree. Spanning a title through QTreeWidgetItem lays the whole tree out at
+// once when a layout is pending (every row inserted since the last one): a grid with
+// several titles was laid out once per title while it was built. The pending layout
+// reads the spans itself, so a title is spanned with the layout held back.
+class GridTree : public QTreeWidget {
+public:
+  using QTreeWidget::QTreeWidget;
+  void spanFirstColumn(QTreeWidgetItem* item) {
+    const State was = state();
+    setState(CollapsingState);  // the one state in which a pending layout waits
+    item->setFirstColumnSpanned(true);
+    setState(was);
+  }
+};
+
 QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* parent) {
   switch (kind) {
     case PropertyEditor::Text:
@@ -50,7 +65,8 @@ QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* p
     case PropertyEditor::Number:
     case PropertyEditor::Currency: {
       auto* e = new QDoubleSpinBox(parent);
-      e->setDecimals(kind == PropertyEditor::Currency ? 2 : o.decimals);
+      // Each change of the decimals rounds the range and writes the text again.
+      if (const int d = kind == PropertyEditor::Currency ? 2 : o.decimals; d != e->decimals()) e->setDecimals(d);
       e->setRange(-1e12, 1e12);
       e->setButtonSymbols(QAbstractSpinBox::NoButtons);
       return e;
@@ -80,7 +96,7 @@ QWidget* makeEditor(PropertyEditor kind, const PropertyRowOptions& o, QWidget* p
 }  // namespace
 
 PropertyGrid::PropertyGrid(ds::DataSet* dataSet, QWidget* parent, const QString& name)
-    : QWidget(parent), m_ds(dataSet), m_tree(new QTreeWidget(this)) {
+    : QWidget(parent), m_ds(dataSet), m_tree(new GridTree(this)) {
   setObjectName(name);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -115,16 +131,17 @@ QString PropertyGrid::rowNameOf(const QString& field) const {
 
 void PropertyGrid::addCategory(const QString& name, const QString& caption, const QString& parentCategory) {
   const Row* outer = parentCategory.isEmpty() ? nullptr : find(parentCategory);
-  auto* item = outer && !outer->editor ? new QTreeWidgetItem(outer->item) : new QTreeWidgetItem(m_tree);
+  // Filled before it joins the tree: each change of an item in the tree is a signal.
+  auto* item = new QTreeWidgetItem;
   item->setText(kCaptionColumn, caption);
   QFont f = item->font(kCaptionColumn);
   f.setBold(true);
   item->setFont(kCaptionColumn, f);
   item->setFlags(Qt::ItemIsEnabled);
-  // Expanded while the tree's layout is still pending (only noted), then spanned:
-  // spanning lays the tree out, so the other way round laid it out twice.
+  if (outer && !outer->editor) outer->item->addChild(item);
+  else m_tree->addTopLevelItem(item);
   item->setExpanded(true);
-  item->setFirstColumnSpanned(true);
+  static_cast<GridTree*>(m_tree)->spanFirstColumn(item);
   m_rows.insert(name.toUpper(), Row{item, nullptr, nullptr, false, QString(), false});
 }
 
@@ -136,16 +153,17 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     const Row* c = find(options.category);
     if (c && !c->editor) parent = c->item;
   }
-  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+  // Filled before it joins the tree: each change of an item in the tree is a signal.
+  auto* item = new QTreeWidgetItem;
   item->setText(kCaptionColumn, caption);
   item->setFlags(Qt::ItemIsEnabled);
+  if (!options.hint.isEmpty()) item->setToolTip(kCaptionColumn, options.hint);
+  if (parent) parent->addChild(item);
+  else m_tree->addTopLevelItem(item);
   QWidget* e = makeEditor(kind, options, m_tree);
   e->setObjectName(name);
   e->setProperty("Tag", options.tag);
-  if (!options.hint.isEmpty()) {
-    item->setToolTip(kCaptionColumn, options.hint);
-    e->setToolTip(options.hint);
-  }
+  if (!options.hint.isEmpty()) e->setToolTip(options.hint);
   if (auto* line = qobject_cast<QLineEdit*>(e); line && m_ds && m_ds->active())
     if (ds::Field* f = m_ds->findField(field); f && f->size() > 0) line->setMaxLength(f->size());
   QToolButton* button = nullptr;
@@ -161,10 +179,8 @@ QWidget* PropertyGrid::addRow(const QString& field, const QString& caption, Prop
     button->setFocusPolicy(Qt::NoFocus);
     h->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] { emit ellipsisClicked(name); });
-    m_tree->setItemWidget(item, kEditorColumn, box);
-  } else {
-    m_tree->setItemWidget(item, kEditorColumn, e);
   }
+  m_tree->setItemWidget(item, kEditorColumn, button ? button->parentWidget() : e);
   if (auto* picture = qobject_cast<QLabel*>(e); picture && m_ds) {
     // The picture follows the row: shown again whenever the dataset moves or changes.
     auto show = [this, picture, field] {

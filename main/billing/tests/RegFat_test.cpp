@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "DMClt.h"
@@ -757,11 +758,28 @@ TEST_F(RegFat, TheHolderIsTakenFromAnotherPatient) {
   };
   DMDialogs().SearchAn = [] { return std::make_unique<Search>(); };
   start();
+  QStringList before, shown, chain;
   ASSERT_TRUE(newInvoice([&](TRegFatDlg& d) {
     d.CheckBoxPag->setChecked(false);
+    // The page's editors are made when it is first entered, in their place in the tab order.
+    for (const char* c : {"COGNOME", "CF"})
+      if (d.findChild<QLineEdit*>(c)) before << c;
+    d.PageControl1->setCurrentWidget(d.PageIntestazione);
     d.ButtonSelIntest->click();
+    for (const char* c : {"COGNOME", "CF", "PARENTELA"})
+      if (QLineEdit* e = d.findChild<QLineEdit*>(c); e && e->isVisible()) shown << e->text();
+    for (QWidget* w = d.nextInFocusChain(); w != &d; w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty()) chain << w->objectName();
     d.ButtonOk->click();
   })) << promptTexts();
+  EXPECT_EQ(before, QStringList());
+  EXPECT_EQ(shown, (QStringList{"VERDI", "VRDNNA80A41H501X", " "}));
+  const QStringList holder{"COGNOME", "NOME", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "CF", "PARENTELA", "NATO_A",
+                           "SESSO", "ButtonSelIntest"};
+  const qsizetype at = chain.indexOf("COGNOME");
+  EXPECT_EQ(chain.mid(at, holder.size()), holder);
+  EXPECT_GT(at, chain.indexOf("cxDBVerticalGrid1FLAG31"));
+  EXPECT_LT(chain.indexOf("ButtonSelIntest"), chain.indexOf("ButtonFirma"));
   EXPECT_EQ(rows("select COGNOME, NOME, INDIRIZZO, CAP, CITTA, PROVINCIA, CF, '[' || PARENTELA || ']' from CONTAB where "
                  "TIPO = 1 and INTESTAZIONE = 'H1'"),
             QStringList{"VERDI|ANNA|Via Roma 1|00100|Roma|RM|VRDNNA80A41H501X|[ ]"});

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -137,6 +138,29 @@ TEST(lmui_PropertyGrid, AFoldedCategoryHidesItsRows) {
   ASSERT_EQ(cat->text(0), "Altro");
   tree->expandItem(cat);
   EXPECT_TRUE(g.grid.rowShown("cxDBVerticalGrid1LKDottore"));
+}
+
+// A category's title spans the caption and the editor column, nested ones and those
+// added to a grid already shown too; editor rows keep their two columns.
+TEST(lmui_PropertyGrid, CategoryTitlesSpanBothColumns) {
+  Grid g;
+  g.grid.addCategory("Sotto", "Sotto Categorie", "CatAltro");
+  g.grid.addRow("DESCRIZIONE", "Altra", ui::PropertyEditor::Text, {.name = "Altra", .category = "Sotto"});
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = g.grid.tree();
+  QAbstractItemModel* m = tree->model();
+  const QModelIndex altro = m->index(1, 0);
+  ASSERT_EQ(m->index(2, 0, altro).data().toString(), "Sotto Categorie");
+  // The caption cell of a title reaches the end of the editor column.
+  for (const QModelIndex& title : {m->index(0, 0), altro, m->index(2, 0, altro)}) {
+    EXPECT_TRUE(tree->isFirstColumnSpanned(title.row(), title.parent())) << title.data().toString().toStdString();
+    EXPECT_EQ(tree->visualRect(title).right() + 1, tree->header()->length()) << title.data().toString().toStdString();
+  }
+  const QModelIndex row = m->index(0, 0, altro);
+  EXPECT_FALSE(tree->isFirstColumnSpanned(row.row(), altro));
+  EXPECT_EQ(tree->visualRect(row).right() + 1, tree->columnWidth(0));
+  EXPECT_LT(tree->columnWidth(0), tree->header()->length());
+  EXPECT_TRUE(g.grid.rowShown("Altra"));
 }
 
 // A category nested in another sits among the outer one's rows where it was added, folds
