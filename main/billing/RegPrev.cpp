@@ -25,6 +25,7 @@
 #include "DMCltFields.h"
 #include "DMDialogs.h"
 #include "DataSetModel.h"
+#include "FbDatabase.h"
 #include "LogFile.h"
 #include "MemDataSet.h"
 #include "money/Money.h"

@@ -37,6 +37,9 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 class TDMClt;
+namespace db {
+class Query;
+}  // namespace db
 namespace ds {
 class DataSet;
 class DataSetModel;
@@ -211,6 +214,7 @@ private:
   void creaGriglieAvanzamento();  // its grids, when the page is first entered
   void mostraQuoteAvanzamento();  // their share columns only when a row has an insurer share
   bool m_hasConv = false;         // some row of the quote has an insurer share
+  std::unique_ptr<db::Query> m_listQuery;  // CreaElenco's select, prepared once for the window
   QString modSconto() const;
   bool convManuale() const;
   bool totalsChanged() const;

@@ -151,12 +151,20 @@ void TRegPrevDlg::ImpostaModoSconto() {
 void TRegPrevDlg::CreaElenco() {
   Guard g(isAuto, true);
   QList<TChartRow> chart;
-  db::Query q(dmshared::IBCart(*dm)->database(), dmshared::IBCart(*dm)->transaction());
-  // The columns read below, not every column of the chart row.
-  q.setSQL(QStringLiteral("select AUTOID, DATA, STATO, DENTE, TERAPIA, DESCRIZIONE, TIPO, DOTTORE, CONVENZIONE, "
-                          "SIGLACONV, NOTE, TEMPO, FATTO, PREZZO, PREZZOSC, PREZZO_CONV, PROGRESSIVO, IDPAG, VIEWID "
-                          "from CLINICA where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = "
-                          ":NUMERO_CARTELLA order by  autoid,progressivo"));
+  // The list is read again at every change of what it shows: its select is prepared
+  // once for the window (again only when the folder's connection is another).
+  db::Database* file = dmshared::IBCart(*dm)->database();
+  db::Transaction* tr = dmshared::IBCart(*dm)->transaction();
+  if (!m_listQuery || m_listQuery->database() != file || m_listQuery->transaction() != tr) {
+    m_listQuery = std::make_unique<db::Query>(file, tr);
+    // The columns read below, not every column of the chart row.
+    m_listQuery->setSQL(
+        QStringLiteral("select AUTOID, DATA, STATO, DENTE, TERAPIA, DESCRIZIONE, TIPO, DOTTORE, CONVENZIONE, SIGLACONV, "
+                       "NOTE, TEMPO, FATTO, PREZZO, PREZZOSC, PREZZO_CONV, PROGRESSIVO, IDPAG, VIEWID from CLINICA "
+                       "where CODICE_CLIENTE = :CODICE_CLIENTE and NUMERO_CARTELLA = :NUMERO_CARTELLA order by  "
+                       "autoid,progressivo"));
+  }
+  db::Query& q = *m_listQuery;
   q.bind(QStringLiteral("CODICE_CLIENTE"), FieldInt(dmshared::IBCart(*dm), "CODICE_CLIENTE"));
   q.bind(QStringLiteral("NUMERO_CARTELLA"), FieldInt(dmshared::IBCart(*dm), "NUMERO_CARTELLA"));
   q.execute();

@@ -116,10 +116,10 @@ void BM_OpenList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The same statements, rows and columns as BM_OpenList, each value read as the list reads it.
-void BM_OpenBareSelect(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  db::Database* d = dm.IBContabFat->database();
+// The same statements, rows and columns as BM_OpenList, each value read as the list
+// reads it (a function of its own, for a profiler's count a call): the rows of the
+// list, -1 when the folder has a balance invoice.
+[[gnu::noinline]] int bareOpenSelects(db::Database* d) {
   // A statement on the folder (and on heading H1 when it has one), run.
   const auto run = [](db::Query& q, const char* sql, bool heading) {
     q.setSQL(QString::fromLatin1(sql));
@@ -128,38 +128,46 @@ void BM_OpenBareSelect(benchmark::State& state) {
     if (heading) q.bind("INTESTAZIONE", QStringLiteral("H1"));
     q.execute();
   };
+  db::Transaction tr(d);
+  tr.setParams({"read_committed", "rec_version", "nowait", "read"});
+  tr.start();
+  db::Query saldo(d, &tr);
+  run(saldo, SaldoSql, true);
+  if (!saldo.next() || saldo.value(0).asInteger() != 0) return -1;
+  db::Query q(d, &tr);
+  run(q, ListSql, false);
+  std::vector<int> texts, moneys, ints;
+  for (const char* c : TextColumns) texts.push_back(q.columnIndex(QString::fromLatin1(c)));
+  for (const char* c : MoneyColumns) moneys.push_back(q.columnIndex(QString::fromLatin1(c)));
+  for (const char* c : IntColumns) ints.push_back(q.columnIndex(QString::fromLatin1(c)));
+  int n = 0;
+  while (q.next()) {
+    for (int i : texts) benchmark::DoNotOptimize(q.value(i).asString().trimmed());
+    for (int i : moneys)
+      if (!q.value(i).isNull()) benchmark::DoNotOptimize(q.value(i).asCurrency());
+    for (int i : ints) benchmark::DoNotOptimize(q.value(i).asInteger());
+    ++n;
+  }
+  db::Query inConto(d, &tr);
+  run(inConto, InContoSql, true);
+  while (inConto.next()) {
+    benchmark::DoNotOptimize(inConto.value(0).asInteger());
+    if (!inConto.value(1).isNull()) benchmark::DoNotOptimize(inConto.value(1).asCurrency());
+    benchmark::DoNotOptimize(inConto.value(2).asDate());
+  }
+  tr.commit();
+  return n;
+}
+
+void BM_OpenBareSelect(benchmark::State& state) {
+  TDMClt& dm = *program().dm;
+  db::Database* d = dm.IBContabFat->database();
   for (auto _ : state) {
-    db::Transaction tr(d);
-    tr.setParams({"read_committed", "rec_version", "nowait", "read"});
-    tr.start();
-    db::Query saldo(d, &tr);
-    run(saldo, SaldoSql, true);
-    if (!saldo.next() || saldo.value(0).asInteger() != 0) {
+    const int n = bareOpenSelects(d);
+    if (n < 0) {
       state.SkipWithError("the folder has a balance invoice");
       break;
     }
-    db::Query q(d, &tr);
-    run(q, ListSql, false);
-    std::vector<int> texts, moneys, ints;
-    for (const char* c : TextColumns) texts.push_back(q.columnIndex(QString::fromLatin1(c)));
-    for (const char* c : MoneyColumns) moneys.push_back(q.columnIndex(QString::fromLatin1(c)));
-    for (const char* c : IntColumns) ints.push_back(q.columnIndex(QString::fromLatin1(c)));
-    int n = 0;
-    while (q.next()) {
-      for (int i : texts) benchmark::DoNotOptimize(q.value(i).asString().trimmed());
-      for (int i : moneys)
-        if (!q.value(i).isNull()) benchmark::DoNotOptimize(q.value(i).asCurrency());
-      for (int i : ints) benchmark::DoNotOptimize(q.value(i).asInteger());
-      ++n;
-    }
-    db::Query inConto(d, &tr);
-    run(inConto, InContoSql, true);
-    while (inConto.next()) {
-      benchmark::DoNotOptimize(inConto.value(0).asInteger());
-      if (!inConto.value(1).isNull()) benchmark::DoNotOptimize(inConto.value(1).asCurrency());
-      benchmark::DoNotOptimize(inConto.value(2).asDate());
-    }
-    tr.commit();
     if (n != Rows) {
       state.SkipWithError("rows missing");
       break;

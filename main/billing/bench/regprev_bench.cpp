@@ -14,7 +14,10 @@
 //            columns (BM_AnalisiBare; goal at most 1.3x);
 //   repricing: "Altre Azioni" of "Cambia Prezzo" on the 300 rows (BM_AltreAzioni)
 //            against the same updates bare in one transaction (BM_AltreAzioniBare;
-//            goal at most 1.5x). These two run last: they set the folder's list.
+//            goal at most 1.5x).
+// Each benchmark starts from the same folder, whatever ran before it (repetitions
+// are interleaved at random): the chart rows' prices and states, the quote columns
+// and the folder's list as built, no stored quote, the patient loaded again.
 //
 //   build/bin/regprev_bench [--benchmark_repetitions=3]
 #include "../../datamodule/bench/BenchProgram.h"
@@ -59,14 +62,48 @@ END)")
   });
 }
 
+void makeBenchList(TDMClt& dm);
+
 bench::Program& program() {
   static bench::Program p(patientFile(), 1);
   static bool ready = [] {
     bench::loadPatientOnH1(*p.dm, "update IMP_CONTAB set TESTOP = 0, PRESTNULLEP = '0', NOPREZZIP = '0', NOSCONTOP = '0'");
+    makeBenchList(*p.dm);
     return true;
   }();
   Q_UNUSED(ready);
   return p;
+}
+
+// The folder as built, the state the benchmarks change put back: the chart rows'
+// prices and states (saving, repricing), the quote columns of the folder row
+// (saving), no money record (stored quotes), the folder's list (`list`: the bench
+// list of the analysis and the repricing, else none). The patient is loaded again,
+// so the data module's datasets and folder totals read that state.
+TDMClt& fresh(bool list = false) {
+  TDMClt& dm = *program().dm;
+  db::Database* file = dm.IBCart->database();
+  db::Transaction tr(file);
+  tr.start();
+  for (const char* sql :
+       {"update CLINICA set PREZZO = 80 + MOD(AUTOID - 1, 7), PREZZOSC = IIF(MOD(AUTOID - 1, 25) = 24, 70, 0), STATO = "
+        "IIF(MOD(AUTOID - 1, 40) = 39, 1, 0) where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 and (PREZZO is distinct "
+        "from 80 + MOD(AUTOID - 1, 7) or PREZZOSC is distinct from IIF(MOD(AUTOID - 1, 25) = 24, 70, 0) or STATO is "
+        "distinct from IIF(MOD(AUTOID - 1, 40) = 39, 1, 0))",
+        "update CARTELLE set PREVENTIVO = null, SCONTO = 10, SCONTOIMPORTO = null, CLIN_SCAD = null, DESCR_PREV = null, "
+        "PREVTOTSCONT = null, DOTTORE = null, FIDO_PAZ = null, SCONTOCONV = null, PREVCONVSCONT = null, PREVCONV = null, "
+        "SC_COMPLESSO = null, INTESTAZIONE = 'H1', MOD_SCONTO = '0', DATA_ST_PREVENTIVO = null, DATA_PREVENTIVO = null, "
+        "TEMPO_PREV = null, GRADO_DIFF = null, PREZZO_CONV_MANUALE = null, NUMERO_PREV = null, PREZZIARIO = :P where "
+        "CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1",
+        "delete from DETTAGLIOFAT", "delete from CONTAB"}) {
+    db::Query q(file, &tr);
+    q.setSQL(QString::fromLatin1(sql));
+    if (q.paramNames().contains("P")) q.bind("P", list ? QVariant(QStringLiteral("COD_BENCH")) : QVariant());
+    q.execute();
+  }
+  tr.commit();
+  dm.CaricaPaziente(1);
+  return dm;
 }
 
 // The editor's list statement: the columns it reads, each read once below.
@@ -83,7 +120,7 @@ void load(TRegPrevDlg& d, TDMClt& dm) {
 }
 
 void BM_OpenEditor(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   for (auto _ : state) {
     TRegPrevDlg d;
     load(d, dm);
@@ -99,7 +136,7 @@ void BM_OpenEditor(benchmark::State& state) {
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_OpenList(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   TRegPrevDlg d;
   load(d, dm);
   for (auto _ : state) d.CreaElenco();
@@ -109,30 +146,35 @@ BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime
 
 // The recomputation alone (every discount change): totals, lines, tables.
 void BM_CreaLinee(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   TRegPrevDlg d;
   load(d, dm);
   for (auto _ : state) d.CreaLinee();
 }
 BENCHMARK(BM_CreaLinee)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// The list's select, every column of its rows read once (a function of its own, for
+// a profiler's count a call); the rows read.
+[[gnu::noinline]] int bareListSelect(TDMClt& dm) {
+  db::Query q(dm.IBCart->database(), dm.IBCart->transaction());
+  q.setSQL(QString::fromLatin1(ListSql));
+  q.bind("CODICE_CLIENTE", 1);
+  q.bind("NUMERO_CARTELLA", 1);
+  q.execute();
+  int n = 0;
+  const int columns = q.columnCount();
+  while (q.next()) {
+    for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.variant(c));
+    ++n;
+  }
+  q.close();
+  return n;
+}
+
 void BM_OpenBareSelect(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  db::Database* d = dm.IBCart->database();
+  TDMClt& dm = fresh();
   for (auto _ : state) {
-    db::Query q(d, dm.IBCart->transaction());
-    q.setSQL(QString::fromLatin1(ListSql));
-    q.bind("CODICE_CLIENTE", 1);
-    q.bind("NUMERO_CARTELLA", 1);
-    q.execute();
-    int n = 0;
-    const int columns = q.columnCount();
-    while (q.next()) {
-      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.variant(c));  // every column read once
-      ++n;
-    }
-    q.close();
-    if (n != Rows) {
+    if (bareListSelect(dm) != Rows) {
       state.SkipWithError("rows missing");
       break;
     }
@@ -141,7 +183,7 @@ void BM_OpenBareSelect(benchmark::State& state) {
 BENCHMARK(BM_OpenBareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_SaveEditor(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   TRegPrevDlg d;
   load(d, dm);
   for (auto _ : state) {
@@ -155,7 +197,7 @@ void BM_SaveEditor(benchmark::State& state) {
 BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_SaveBare(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   db::Database* file = dm.IBCart->database();
   for (auto _ : state) {
     db::Transaction tr(file);
@@ -203,7 +245,7 @@ BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime
 
 // "Memorizza": the snapshot's header and its lines (one per chart row in mode 0).
 void BM_StoreSnapshot(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   TRegPrevDlg d;
   load(d, dm);
   d.CreaLinee();
@@ -220,21 +262,13 @@ void BM_StoreSnapshot(benchmark::State& state) {
 BENCHMARK(BM_StoreSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_StoreSnapshotBare(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
+  TDMClt& dm = fresh();
   db::Database* file = dm.IBCart->database();
   TRegPrevDlg d;
   load(d, dm);
   d.CreaLinee();
   const int lines = d.kbmMemTable1->recordCount();
-  int autoid = 0;
-  {
-    // Past every row a earlier run left (the benchmark's file is kept between runs).
-    db::Query top(file, dm.IBCart->transaction());
-    top.setSQL("select coalesce(max(AUTOID), 0) from CONTAB");
-    top.execute();
-    if (top.next()) autoid = qMax(500000, top.value(0).asInteger());
-    top.close();
-  }
+  int autoid = 500000;  // no money record left by fresh(), none drawn this high
   for (auto _ : state) {
     ++autoid;
     db::Transaction tr(file);
@@ -320,19 +354,18 @@ BENCHMARK(BM_CreaLineeRules)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRe
 
 // The price list COD_BENCH of 3,000 codes in the configuration: the chart's OTT and
 // PER with two component rows each, the rest filler codes; three prices and the
-// cost columns. The folder takes it as its own list and the patient is reloaded.
+// cost columns; the hourly cost of the analysis. Made once, at the program's start.
 constexpr int ListCodes = 3000;
 constexpr const char* ListCostSql = "select terapia,COSTOLAB,COSTOMAT,PERCOP,tipopercop from COD_BENCH where progressivo = 0";
 
-void useBenchList(TDMClt& dm) {
-  static bool done = [&dm] {
-    db::Database* cfg = dm.IBDatabaseConfig;
-    cfg->executeImmediate(
-        "create table COD_BENCH (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD "
-        "integer not null, DESCRIZIONE varchar(60), PREZZO numeric(15,4), PREZZO1 numeric(15,4), PREZZO2 "
-        "numeric(15,4), COSTOLAB numeric(15,4), COSTOMAT numeric(15,4), PERCOP smallint, TIPOPERCOP char(1), "
-        "primary key (TERAPIA, PROGRESSIVO, ID_COD))");
-    cfg->executeImmediate(QString(R"(EXECUTE BLOCK AS
+void makeBenchList(TDMClt& dm) {
+  db::Database* cfg = dm.IBDatabaseConfig;
+  cfg->executeImmediate(
+      "create table COD_BENCH (TERAPIA varchar(10) not null, PROGRESSIVO smallint default 0 not null, ID_COD "
+      "integer not null, DESCRIZIONE varchar(60), PREZZO numeric(15,4), PREZZO1 numeric(15,4), PREZZO2 "
+      "numeric(15,4), COSTOLAB numeric(15,4), COSTOMAT numeric(15,4), PERCOP smallint, TIPOPERCOP char(1), "
+      "primary key (TERAPIA, PROGRESSIVO, ID_COD))");
+  cfg->executeImmediate(QString(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 DECLARE P INTEGER;
 DECLARE T VARCHAR(10);
@@ -352,23 +385,17 @@ BEGIN
     I = I + 1;
   END
 END)")
-                              .arg(ListCodes));
-    if (dm.IBTransactionConfig->inTransaction()) dm.IBTransactionConfig->commit();  // the new table seen
-    dm.RiempiMemDBCod({});
-    dm.IBCart->database()->executeImmediate("update CARTELLE set PREZZIARIO = 'COD_BENCH' where CODICE_CLIENTE = 1");
-    dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set COSTO_ORARIO = 50");
-    dm.IBImpCont->close();
-    dm.IBImpCont->open();
-    dm.CaricaPaziente(1);
-    return true;
-  }();
-  Q_UNUSED(done);
+                          .arg(ListCodes));
+  if (dm.IBTransactionConfig->inTransaction()) dm.IBTransactionConfig->commit();  // the new table seen
+  dm.RiempiMemDBCod({});
+  dm.IBDatabaseConfig->executeImmediate("update IMP_CONTAB set COSTO_ORARIO = 50");
+  dm.IBImpCont->close();
+  dm.IBImpCont->open();
 }
 
 // "Analisi economica" computed again: the costs of every row from the folder's list.
 void BM_Analisi(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  useBenchList(dm);
+  TDMClt& dm = fresh(true);
   TRegPrevDlg d;
   load(d, dm);
   d.CreaLinee();
@@ -385,8 +412,7 @@ void BM_Analisi(benchmark::State& state) {
 BENCHMARK(BM_Analisi)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_AnalisiBare(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  useBenchList(dm);
+  TDMClt& dm = fresh(true);
   for (auto _ : state) {
     dm.IBTransactionConfig->startIfNeeded();
     db::Query q(dm.IBDatabaseConfig, dm.IBTransactionConfig);
@@ -405,8 +431,6 @@ void BM_AnalisiBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnalisiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-
-QList<int> repricedRows;  // by BM_AltreAzioni, for the bare updates
 
 QHash<int, QString> chartPrices(TDMClt& dm) {
   QHash<int, QString> out;
@@ -444,19 +468,17 @@ QList<int> altreAzioni(TDMClt& dm, int kind, const std::function<void(const std:
 // repriced from the list, prices 0 and 1 in turn so each run changes the rows.
 // Only the action is timed, not the dialog's opening.
 void BM_AltreAzioni(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  useBenchList(dm);
-  // Every row at its price 1 first, whatever ran before (the bare updates too).
+  TDMClt& dm = fresh(true);
+  // Every row at its price 1 first: the first timed run (price 0) changes them.
   altreAzioni(dm, 1, [](const std::function<void()>& action) { action(); });
   int kind = 0, changed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    repricedRows = altreAzioni(dm, kind, [&](const std::function<void()>& action) {
-      state.ResumeTiming();
-      action();
-      state.PauseTiming();
-    });
-    changed = int(repricedRows.size());
+    changed = int(altreAzioni(dm, kind, [&](const std::function<void()>& action) {
+                    state.ResumeTiming();
+                    action();
+                    state.PauseTiming();
+                  }).size());
     kind = 1 - kind;
     state.ResumeTiming();
   }
@@ -466,34 +488,35 @@ void BM_AltreAzioni(benchmark::State& state) {
 BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same updates bare: the rows "Altre Azioni" changes, price and discounted
-// price, in one transaction.
+// price, in one transaction (a function of its own, for a profiler's count a call).
+[[gnu::noinline]] void repriceBare(db::Database* file, const QList<int>& ids, int kind) {
+  db::Transaction tr(file);
+  tr.start();
+  db::Query r(file, &tr);
+  r.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and "
+           "NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID");
+  for (int id : ids) {
+    r.bind("PREZZO", QVariant::fromValue(Currency::fromInt(90 - 5 * kind)));
+    r.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(81 - 4 * kind)));
+    r.bind("OLD_CODICE_CLIENTE", 1);
+    r.bind("OLD_NUMERO_CARTELLA", 1);
+    r.bind("OLD_AUTOID", id);
+    r.execute();
+  }
+  tr.commit();
+}
+
 void BM_AltreAzioniBare(benchmark::State& state) {
-  TDMClt& dm = *program().dm;
-  useBenchList(dm);
-  db::Database* file = dm.IBCart->database();
-  // Run before BM_AltreAzioni (repetitions interleaved at random), it finds the rows itself.
-  if (repricedRows.isEmpty()) repricedRows = altreAzioni(dm, 0, [](const std::function<void()>& action) { action(); });
-  const QList<int> ids = repricedRows;
+  TDMClt& dm = fresh(true);
+  // The rows the action changes on this folder, found by running it once.
+  const QList<int> ids = altreAzioni(dm, 0, [](const std::function<void()>& action) { action(); });
   if (ids.isEmpty()) {
     state.SkipWithError("no row repriced");
     return;
   }
   int kind = 0;
   for (auto _ : state) {
-    db::Transaction tr(file);
-    tr.start();
-    db::Query r(file, &tr);
-    r.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and "
-             "NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID");
-    for (int id : ids) {
-      r.bind("PREZZO", QVariant::fromValue(Currency::fromInt(90 - 5 * kind)));
-      r.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(81 - 4 * kind)));
-      r.bind("OLD_CODICE_CLIENTE", 1);
-      r.bind("OLD_NUMERO_CARTELLA", 1);
-      r.bind("OLD_AUTOID", id);
-      r.execute();
-    }
-    tr.commit();
+    repriceBare(dm.IBCart->database(), ids, kind);
     kind = 1 - kind;
   }
   state.counters["rows"] = ids.size();

@@ -302,6 +302,19 @@ TEST(lmdataset_SqlDataSet, RowBatchWritesTheRowsAndReadsThemAgain) {
   EXPECT_EQ(an->valueAt(2, an->fieldByName("COG_UP").index()).toString(), "VERDINI");
   EXPECT_EQ(an->valueAt(0, an->fieldByName("SALDO").index()).value<Currency>(), Currency::fromString("1,25"));
   EXPECT_EQ(afterPosts, 0);
+  // Written again in turns, a row posted between: each turn's rows and only those.
+  an->setRecNo(1);
+  an->edit();
+  an->fieldByName("NOME").setAsString("Marco");
+  an->post();
+  b.setValues(1, {{"NOME", QString("Bruna")}});
+  b.write();
+  b.setValues(2, {{"NOME", QString("Lucia")}, {"SALDO", QString("4")}});
+  b.write();
+  EXPECT_EQ(b.written(), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 1 AND NOME = 'Marco' AND SALDO = 1.25"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 2 AND NOME = 'Bruna' AND SALDO = 0"), 1);
+  EXPECT_EQ(x.countElsewhere("ID = 3 AND NOME = 'Lucia' AND SALDO = 4"), 1);
 }
 
 // Keeping the values: the rows written show the values given and nothing is read
@@ -372,6 +385,9 @@ TEST(lmdataset_SqlDataSet, RowBatchStoppedByARowKeepsTheRowsBeforeIt) {
     an->fieldByName("NOME").setAsString("Dopo");
     an->post();
     EXPECT_EQ(x.countElsewhere("ID = 1 AND NOME = 'Dopo'"), 1);
+    b.setValues(1, {{"NOME", QString("Ancora")}});  // the batch goes on after a refusal
+    b.write();
+    EXPECT_EQ(x.countElsewhere("ID = 2 AND NOME = 'Ancora'"), 1);
   }
 }
 
