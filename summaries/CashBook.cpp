@@ -1,5 +1,8 @@
 #include "CashBook.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "DataSet.h"
 #include "FbDatabase.h"
 
@@ -195,8 +198,7 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
         for (DeskTot& d : m_desks) d.sIniziale += d.sInizioAnno;
     }
   } catch (...) {
-    Book.appendRows(std::move(m_pending));
-    m_pending.clear();
+    AddPending();
     WriteTotals();
     Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
     Book.first();
@@ -205,14 +207,58 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
     PayTypes.enableControls();
     throw;
   }
-  Book.appendRows(std::move(m_pending));
-  m_pending.clear();
+  AddPending();
   WriteTotals();
   Book.setIndexFieldNames(QStringLiteral("Data;Descrizione"));
   Book.first();
   Book.enableControls();
   Desks.enableControls();
   PayTypes.enableControls();
+}
+
+// The rows read, put in the book's order (day, then description without regard to case, ties
+// as read) before they are added: the table then finds them in order and moves none, where its
+// own sort would compare each pair as dates and times. A row whose day is not a date leaves the
+// order to the table.
+void TCashBook::AddPending() {
+  struct Key {
+    qint64 day;  // Julian day; a row without a date first
+    QStringView descr;
+  };
+  std::vector<Key> keys;
+  keys.reserve(m_pending.size());
+  bool dates = true;
+  for (const std::vector<QVariant>& row : m_pending) {
+    const QVariant& d = row[size_t(Data)];
+    const QVariant& t = row[size_t(Descrizione)];
+    if (t.metaType() != QMetaType::fromType<QString>()) dates = false;
+    if (!d.isValid()) {
+      keys.push_back({std::numeric_limits<qint64>::min(), {}});
+    } else if (d.metaType() == QMetaType::fromType<QDate>() && !d.isNull() &&
+               static_cast<const QDate*>(d.constData())->isValid()) {
+      keys.push_back({static_cast<const QDate*>(d.constData())->toJulianDay(), {}});
+    } else {
+      dates = false;
+    }
+    if (!dates) break;
+    keys.back().descr = *static_cast<const QString*>(t.constData());
+  }
+  if (dates) {
+    std::vector<int> order(m_pending.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+      const Key& x = keys[size_t(a)];
+      const Key& y = keys[size_t(b)];
+      if (x.day != y.day) return x.day < y.day;
+      return x.descr.compare(y.descr, Qt::CaseInsensitive) < 0;
+    });
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(m_pending.size());
+    for (int i : order) rows.push_back(std::move(m_pending[size_t(i)]));
+    m_pending = std::move(rows);
+  }
+  Book.appendRows(std::move(m_pending));
+  m_pending.clear();
 }
 
 bool TCashBook::RunFiltered(int f, db::Database* database, const QString& head, const QString& tail, const QDate& d1,
