@@ -1,5 +1,6 @@
 #include "CashBook.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <limits>
 
@@ -216,40 +217,50 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
   PayTypes.enableControls();
 }
 
-// The rows read, put in the book's order (day, then description without regard to case, ties
-// as read) before they are added: the table then finds them in order and moves none, where its
-// own sort would compare each pair as dates and times. A row whose day is not a date leaves the
-// order to the table.
+// The rows read, put in the book's order (day and time, then description without regard to
+// case, ties as read) before they are added: the table then finds them in order and moves none,
+// where its own sort would compare each pair as dates and times. A row whose day is neither a
+// date nor a local date and time leaves the order to the table.
 void TCashBook::AddPending() {
   struct Key {
     qint64 day;  // Julian day; a row without a date first
+    int ms;      // of the day
     QStringView descr;
   };
   std::vector<Key> keys;
   keys.reserve(m_pending.size());
-  bool dates = true;
+  bool ordered = true;
   for (const std::vector<QVariant>& row : m_pending) {
     const QVariant& d = row[size_t(Data)];
     const QVariant& t = row[size_t(Descrizione)];
-    if (t.metaType() != QMetaType::fromType<QString>()) dates = false;
-    if (!d.isValid()) {
-      keys.push_back({std::numeric_limits<qint64>::min(), {}});
+    Key k{std::numeric_limits<qint64>::min(), 0, {}};
+    if (t.metaType() != QMetaType::fromType<QString>()) {
+      ordered = false;
+    } else if (!d.isValid()) {
+      // no date: first
+    } else if (d.metaType() == QMetaType::fromType<QDateTime>() && !d.isNull()) {
+      const QDateTime& x = *static_cast<const QDateTime*>(d.constData());
+      if (!x.isValid() || x.timeSpec() != Qt::LocalTime) ordered = false;
+      k.day = x.date().toJulianDay();
+      k.ms = x.time().msecsSinceStartOfDay();
     } else if (d.metaType() == QMetaType::fromType<QDate>() && !d.isNull() &&
                static_cast<const QDate*>(d.constData())->isValid()) {
-      keys.push_back({static_cast<const QDate*>(d.constData())->toJulianDay(), {}});
+      k.day = static_cast<const QDate*>(d.constData())->toJulianDay();
     } else {
-      dates = false;
+      ordered = false;
     }
-    if (!dates) break;
-    keys.back().descr = *static_cast<const QString*>(t.constData());
+    if (!ordered) break;
+    k.descr = *static_cast<const QString*>(t.constData());
+    keys.push_back(k);
   }
-  if (dates) {
+  if (ordered) {
     std::vector<int> order(m_pending.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
       const Key& x = keys[size_t(a)];
       const Key& y = keys[size_t(b)];
       if (x.day != y.day) return x.day < y.day;
+      if (x.ms != y.ms) return x.ms < y.ms;
       return x.descr.compare(y.descr, Qt::CaseInsensitive) < 0;
     });
     std::vector<std::vector<QVariant>> rows;
