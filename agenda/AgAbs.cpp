@@ -975,6 +975,9 @@ void ColoraTestata(const TAgTestata& t, int colour) {
   QPalette p = t.Panel2->palette();
   p.setColor(QPalette::Window, ColorToQColor(colour));
   p.setColor(QPalette::WindowText, ColorToQColor(ColoreTestoContrasto(colour)));
+  // Set already (a view rebuilt on the same agenda): each setPalette would cascade through the header.
+  const auto giaPosta = [&p](const QWidget* w) { return w->testAttribute(Qt::WA_SetPalette) && w->palette() == p; };
+  if (giaPosta(t.Panel2) && giaPosta(t.Panel2Text) && giaPosta(t.Shape1)) return;
   t.Panel2->setPalette(p);
   t.Panel2Text->setPalette(p);
   t.Shape1->setPalette(p);

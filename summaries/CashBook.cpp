@@ -226,6 +226,8 @@ void TCashBook::AddPending() {
     qint64 day;  // Julian day; a row without a date first
     int ms;      // of the day
     QStringView descr;
+    QString lower;  // an ASCII description in lower case (compared as it is); else empty
+    bool ascii;
   };
   std::vector<Key> keys;
   keys.reserve(m_pending.size());
@@ -233,7 +235,7 @@ void TCashBook::AddPending() {
   for (const std::vector<QVariant>& row : m_pending) {
     const QVariant& d = row[size_t(Data)];
     const QVariant& t = row[size_t(Descrizione)];
-    Key k{std::numeric_limits<qint64>::min(), 0, {}};
+    Key k{std::numeric_limits<qint64>::min(), 0, {}, {}, true};
     if (t.metaType() != QMetaType::fromType<QString>()) {
       ordered = false;
     } else if (!d.isValid()) {
@@ -250,8 +252,16 @@ void TCashBook::AddPending() {
       ordered = false;
     }
     if (!ordered) break;
-    k.descr = *static_cast<const QString*>(t.constData());
-    keys.push_back(k);
+    const QString& text = *static_cast<const QString*>(t.constData());
+    k.descr = text;
+    k.lower.resize(text.size());
+    for (qsizetype i = 0; i < text.size() && k.ascii; ++i) {
+      const char16_t c = text[i].unicode();
+      k.ascii = c < 0x80;
+      k.lower[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    if (!k.ascii) k.lower.clear();
+    keys.push_back(std::move(k));
   }
   if (ordered) {
     std::vector<int> order(m_pending.size());
@@ -261,6 +271,8 @@ void TCashBook::AddPending() {
       const Key& y = keys[size_t(b)];
       if (x.day != y.day) return x.day < y.day;
       if (x.ms != y.ms) return x.ms < y.ms;
+      // two ASCII texts: their lower-case forms order them as a comparison without case does
+      if (x.ascii && y.ascii) return x.lower < y.lower;
       return x.descr.compare(y.descr, Qt::CaseInsensitive) < 0;
     });
     std::vector<std::vector<QVariant>> rows;
