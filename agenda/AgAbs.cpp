@@ -380,16 +380,40 @@ void TAgAbs::CaricaAppuntamento(const TCampiAppuntamento& campi, int n, bool sho
     t.setRecNo(riga + 1);
     t.edit();
   };
+  // A gathered value: already of the field's type (whole numbers and texts, the most of
+  // them) it is kept as it is, as ComeNelCampo would; the others go through ComeNelCampo.
+  const auto cella = [&](int i) -> QVariant* {
+    if (i < 0 || !raccolta()) return nullptr;
+    std::vector<QVariant>& copia = m_righe[size_t(riga)];
+    if (size_t(i) >= copia.size()) return nullptr;
+    m_ultimaScritta = std::max(m_ultimaScritta, riga);
+    return &copia[size_t(i)];
+  };
   const auto set = [&](int i, QVariant v) {
     if (i < 0) return;
     if (!raccolta()) {
       t.field(i).setValue(v);
       return;
     }
-    std::vector<QVariant>& copia = m_righe[size_t(riga)];
-    if (size_t(i) >= copia.size()) return;
-    copia[size_t(i)] = ComeNelCampo(t.field(i), std::move(v));
-    m_ultimaScritta = std::max(m_ultimaScritta, riga);
+    if (QVariant* x = cella(i)) *x = ComeNelCampo(t.field(i), std::move(v));
+  };
+  const auto setInt = [&](int i, int v) {
+    if (i < 0) return;
+    const ds::FieldType tipo = t.field(i).dataType();
+    if (raccolta() && (tipo == ds::FieldType::Integer || (tipo == ds::FieldType::SmallInt && std::abs(v) <= 32767))) {
+      if (QVariant* x = cella(i)) *x = v;
+      return;
+    }
+    set(i, v);
+  };
+  const auto setText = [&](int i, QString v) {
+    if (i < 0) return;
+    const ds::FieldType tipo = t.field(i).dataType();
+    if (raccolta() && (tipo == ds::FieldType::String || tipo == ds::FieldType::Memo)) {
+      if (QVariant* x = cella(i)) *x = std::move(v);
+      return;
+    }
+    set(i, std::move(v));
   };
   const auto finisci = [&] {
     if (!raccolta()) t.post();
@@ -409,36 +433,36 @@ void TAgAbs::CaricaAppuntamento(const TCampiAppuntamento& campi, int n, bool sho
     QString a = DM1 && DM1->VisNomi ? f(campi.Appunt, "APPUNT").asString() : QStringLiteral("***");
     const QString note = f(campi.Note, "NOTE").asString();
     if (showNotes && !note.isEmpty()) a += QStringLiteral(" -- ") + note;
-    set(c.A, a);
-    set(c.M, note);
+    setText(c.A, a);
+    setText(c.M, note);
     set(c.C, colore);
-    set(c.I, f(campi.Stato, "STATO").asString().left(1));
-    set(c.T, tempo);
-    set(c.O, f(campi.Op, "OP").asString());
+    setText(c.I, f(campi.Stato, "STATO").asString().left(1));
+    setInt(c.T, tempo);
+    setText(c.O, f(campi.Op, "OP").asString());
   } else {
-    set(c.A, txtProtect);
+    setText(c.A, txtProtect);
   }
-  set(c.P, p);
-  if (showBadge) set(c.Badge, f(campi.Badge, "BADGE").asString());
+  setInt(c.P, p);
+  if (showBadge) setText(c.Badge, f(campi.Badge, "BADGE").asString());
   if (showConfirm) {
-    set(c.N, conferma);
-    set(c.D, web);
+    setInt(c.N, conferma);
+    setInt(c.D, web);
   }
   finisci();
   for (int k = tempo; k >= 1; --k) {
     if (++riga >= t.recordCount()) break;
     inizia();
     if (visible) {
-      set(c.S, 1);
-      set(c.T, k);
+      setInt(c.S, 1);
+      setInt(c.T, k);
       set(c.C, colore);
     } else {
-      set(c.A, txtProtect);
+      setText(c.A, txtProtect);
     }
-    set(c.P, p);
+    setInt(c.P, p);
     if (showConfirm) {
-      set(c.N, conferma);
-      set(c.D, web);
+      setInt(c.N, conferma);
+      setInt(c.D, web);
     }
     finisci();
   }
@@ -951,6 +975,9 @@ void ColoraTestata(const TAgTestata& t, int colour) {
   QPalette p = t.Panel2->palette();
   p.setColor(QPalette::Window, ColorToQColor(colour));
   p.setColor(QPalette::WindowText, ColorToQColor(ColoreTestoContrasto(colour)));
+  // Set already (a view rebuilt on the same agenda): each setPalette would cascade through the header.
+  const auto giaPosta = [&p](const QWidget* w) { return w->testAttribute(Qt::WA_SetPalette) && w->palette() == p; };
+  if (giaPosta(t.Panel2) && giaPosta(t.Panel2Text) && giaPosta(t.Shape1)) return;
   t.Panel2->setPalette(p);
   t.Panel2Text->setPalette(p);
   t.Shape1->setPalette(p);

@@ -212,6 +212,7 @@ void TAgPeriodoForm::CostruisciPeriodo() {
     // The slot rows are made in memory and added at once.
     std::vector<std::vector<QVariant>> righe;
     const size_t dati = size_t(CampiDati());
+    righe.reserve(size_t(std::max(0, (std::min(last, 24 * 60 - 1) - oraIn.msecsSinceStartOfDay() / 60000) / interv + 1)));
     int pos = 0;
     for (int m = oraIn.msecsSinceStartOfDay() / 60000; m <= last && m < 24 * 60; m += interv, ++pos) {
       std::vector<QVariant>& riga = righe.emplace_back(dati);
@@ -412,8 +413,22 @@ TAgSettForm::~TAgSettForm() {
 }
 
 QString TAgSettForm::Didascalia(int n) const {
-  return QStringLiteral("%1 %2").arg(QString::fromLatin1(kGiorni[n - 1]),
-                                     lunedi.addDays(n - 1).toString(QStringLiteral("dd/MM/yyyy")));
+  // "Lun 03/01/2000": composed by hand, a date format is parsed again at every call.
+  const QDate d = lunedi.addDays(n - 1);
+  if (d.year() < 1000 || d.year() > 9999)
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(kGiorni[n - 1]), d.toString(QStringLiteral("dd/MM/yyyy")));
+  QString s = QString::fromLatin1(kGiorni[n - 1]);
+  s.reserve(14);
+  const auto due = [&s](QChar before, int x) {
+    s += before;
+    s += QChar(u'0' + x / 10);
+    s += QChar(u'0' + x % 10);
+  };
+  due(u' ', d.day());
+  due(u'/', d.month());
+  s += QLatin1Char('/');
+  s += QString::number(d.year());
+  return s;
 }
 
 bool TAgSettForm::NoteVisibili() const { return !Panel3->isHidden(); }

@@ -122,6 +122,7 @@ private:
   static void MovementColumns(BookRow& row, int file, const TRecordReader& r, const Source& c);
   static void SidesAndBilling(BookRow& row, int tipo, const TRecordReader& r, const Source& c);
   void AppendRow(BookRow& values);
+  void AddPending();
   void SetLookups(BookRow& values) const;
   void AddToTotals(const BookRow& row, int sign);
   void ApplyOpeningSums(db::Query& q);

@@ -87,9 +87,10 @@ Field* FieldColumns::field(const DataSet* ds, int column) const {
 int FieldColumns::columnOf(const DataSet* ds, const QString& fieldName) const {
   Field* f = ds ? ds->findField(fieldName) : nullptr;
   if (!f) return -1;
-  const auto idx = indexes(ds);
-  for (int c = 0; c < int(idx.size()); ++c)
-    if (idx[c] == f->index()) return c;
+  if (names.isEmpty()) return f->index();
+  // The first column showing the field, its name looked up only up to there.
+  for (int c = 0; c < int(names.size()); ++c)
+    if (names[c] == f->fieldName() || ds->findField(names[c]) == f) return c;
   return -1;
 }
 

@@ -252,10 +252,14 @@ void MemDataSet::appendRows(std::vector<std::vector<QVariant>>&& rows) {
     row.resize(n);
     for (size_t i = 0; i < n; ++i) {
       QVariant& v = row[i];
+      // The type first: a null of any type is kept too, but asking a value whether it is null costs more.
+      if (!v.isValid()) continue;
+      if (v.metaType() == stored[i]) {
+        if (m_defs[i].type != FieldType::SmallInt) continue;
+        const int x = *static_cast<const int*>(v.constData());
+        if (x >= -32768 && x <= 32767) continue;
+      }
       if (v.isNull()) continue;
-      if (v.metaType() == stored[i] &&
-          (m_defs[i].type != FieldType::SmallInt || (v.toInt() >= -32768 && v.toInt() <= 32767)))
-        continue;
       v = field(int(i)).convert(v);
     }
   }

@@ -135,6 +135,24 @@ TEST_F(CashBookTest, AFailingFileIsReportedAndTheOthersLoadAndOpeningDesksNotCon
   EXPECT_EQ(book.Desks.fieldByName("Descrizione").asString(), "QQ Da inserire in configurazione");
 }
 
+TEST_F(CashBookTest, TheBookIsInDayOrderOverTheFilesThenByDescriptionWithoutCase) {
+  // Each file's rows come by day; a day's rows by time, then description (case aside), equal ones as read.
+  add(fileWith({{0, "2026-03-02", "1", "B1", "", "CO", "beta", 7},
+                {0, "2026-03-04", "2", "B1", "", "CO", "Zeta", 7},
+                {0, "2026-03-04", "3", "B1", "", "CO", "alfa", 7},
+                {5, "2026-03-05", "4", "B1", "B2", "", "giro"}}));
+  add(fileWith({{0, "2026-03-01", "5", "B2", "", "CO", "zeta", 7},
+                {0, "2026-03-02", "10", "B2", "", "CO", "\u00c8same", 7},
+                {0, "2026-03-04", "6", "B2", "", "CO", "Beta", 7},
+                {0, "2026-03-04 08:00:00", "9", "B2", "", "CO", "aaa", 7},  // a stored time orders first
+                {0, "2026-03-04", "7", "B2", "", "CO", "ALFA", 7},
+                {0, "2026-03-05", "8", "B2", "", "CO", "Giro", 7}}));
+  book.Load(files());
+  EXPECT_EQ(rows(), (QStringList{"B2 zeta +5 -0", "B1 beta +1 -0", "B2 \u00c8same +10 -0", "B1 alfa +3 -0", "B2 ALFA +7 -0", "B2 Beta +6 -0",
+                                 "B1 Zeta +2 -0", "B2 aaa +9 -0", "B1 giro +0 -4", "B2 giro +4 -0", "B2 Giro +8 -0"}));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(CashBookTest, ARefreshedRowCountsOnceWithItsNewAmount) {
   add(fileWith({{0, "2026-03-03", "100", "B1", "", "CO", "pagamento", 7}}));
   book.Load(files());
