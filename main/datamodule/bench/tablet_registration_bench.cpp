@@ -30,10 +30,18 @@ int freePort() {
   return s.serverPort();
 }
 
-// A fiscal code of its own for every registration: always a new patient.
+// A fiscal code of its own for every registration (always a new patient), sixteen
+// characters however many runs: the name's letters count the thousands.
+QString fiscalCode(int n) {
+  const int k = n / 1000;
+  QString name;
+  for (int d : {676, 26, 1}) name += QChar('A' + k / d % 26);
+  return QString("GLL%1" "80A01H%2U").arg(name).arg(n % 1000, 3, 10, QChar('0'));
+}
+
 std::string body(int n) {
-  return QString(R"({"cognome":"Gialli","nome":"Ivo","cf":"GLLVIO80A01H%1U","idfile":0,"telefono":"011"})")
-      .arg(n, 3, 10, QChar('0'))
+  return QString(R"({"cognome":"Gialli","nome":"Ivo","cf":"%1","idfile":0,"telefono":"011"})")
+      .arg(fiscalCode(n))
       .toStdString();
 }
 
@@ -109,7 +117,7 @@ void BM_BareRoundTripSelectAndInsert(benchmark::State& state) {
     tr.start();
     db::Query sel(d.get(), &tr);
     sel.setSQL("select CODICE_CLIENTE from ANAGRAFICA where CF = :CF");
-    const QString cf = QString("GLLVIO80A01H%1U").arg(n, 3, 10, QChar('0'));
+    const QString cf = fiscalCode(n);
     sel.bind("CF", cf);
     sel.execute();
     benchmark::DoNotOptimize(sel.next());
