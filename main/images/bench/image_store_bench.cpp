@@ -157,7 +157,9 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
   }
   state.counters["upload_after_return_ms"] = benchmark::Counter(uploadMs / double(state.iterations()));
 }
-BENCHMARK(BM_FtpStoreReturns_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ten stores a run: each upload is awaited outside the timing (over a second a
+// picture), and the iteration count chosen from the timed part alone would wait minutes.
+BENCHMARK(BM_FtpStoreReturns_12MP)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
