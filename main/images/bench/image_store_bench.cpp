@@ -52,15 +52,20 @@ struct Fixture {
     out.write(imaging::EncodeJpeg(pic, f, 90));
     out.close();
     TDMClt& dm = *program.dm;
-    dm.IBDatabaseConfig->executeImmediate("update IMP_IMMAGINI set SAVETO = '1', COLLEGA_SUBITO = '0'");
-    dm.IB_IMPIMG->close();
-    dm.IB_IMPIMG->open();
+    useStore("SAVETO = '1', COLLEGA_SUBITO = '0'");
     dm.CaricaPaziente(1);
     if (!dm.IBImmagini->active()) dm.IBImmagini->open();
     store = std::make_unique<TImageStore>(&dm);
     store->Signing.FileHashSha256 = [](const QString& f) { return std::optional<QString>(sha256(f)); };
     // The dialog's answers: shrunk to 50%, digest only, the FTP store when it is the one in use.
     imgtest::PostRecordsSilently({50, 3, true});
+  }
+  // The archive's store settings (the data module reads them again).
+  void useStore(const QString& settings) {
+    TDMClt& dm = *program.dm;
+    dm.IBDatabaseConfig->executeImmediate("update IMP_IMMAGINI set " + settings);
+    dm.IB_IMPIMG->close();
+    dm.IB_IMPIMG->open();
   }
   bool put(QString& stored) {
     TStoreImageRequest r;
@@ -130,13 +135,10 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
     return;
   }
   TDMClt& dm = *f.program.dm;
-  dm.IBDatabaseConfig->executeImmediate(QString("update IMP_IMMAGINI set SAVETO = '3', COLLEGA_SUBITO = '1', "
-                                                "HOSTFTP = '%1', PORTFTP = %2, USERFTP = '%3', PWDFTP = '%4'")
-                                            .arg(server.host())
-                                            .arg(server.port())
-                                            .arg(server.user(), server.password()));
-  dm.IB_IMPIMG->close();
-  dm.IB_IMPIMG->open();
+  f.useStore(QString("SAVETO = '3', COLLEGA_SUBITO = '1', HOSTFTP = '%1', PORTFTP = %2, USERFTP = '%3', PWDFTP = '%4'")
+                 .arg(server.host())
+                 .arg(server.port())
+                 .arg(server.user(), server.password()));
   double uploadMs = 0;
   for (auto _ : state) {
     TStoreImageRequest r;
@@ -156,6 +158,8 @@ void BM_FtpStoreReturns_12MP(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["upload_after_return_ms"] = benchmark::Counter(uploadMs / double(state.iterations()));
+  // The local store again, for whatever runs next.
+  f.useStore("SAVETO = '1', COLLEGA_SUBITO = '0'");
 }
 // Ten stores a run: each upload is awaited outside the timing (over a second a
 // picture), and the iteration count chosen from the timed part alone would wait minutes.
