@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <limits>
 
 #include "DataSet.h"
 #include "FbDatabase.h"

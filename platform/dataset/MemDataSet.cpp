@@ -1,6 +1,7 @@
 #include "MemDataSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace ds {
@@ -23,6 +24,14 @@ int compareNoCase(QStringView a, QStringView b) {
   const char16_t* x = a.utf16();
   const char16_t* y = b.utf16();
   qsizetype i = 0;
+  // Identical ASCII runs are passed four characters at a time: texts of a sorted table
+  // often share long heads.
+  for (; i + 4 <= n; i += 4) {
+    quint64 wx, wy;
+    std::memcpy(&wx, x + i, sizeof wx);
+    std::memcpy(&wy, y + i, sizeof wy);
+    if (wx != wy || (wx & 0xFF80FF80FF80FF80ULL) != 0) break;
+  }
   for (; i < n; ++i) {
     char16_t cx = x[i], cy = y[i];
     if (cx >= 0x80 || cy >= 0x80) return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);

@@ -481,7 +481,10 @@ TEST(lmdataset_MemDataSet, IndexOrdersRowsAndKeepsPostedRowCurrent) {
 TEST(lmdataset_MemDataSet, TextOrderIsQtsCaseInsensitiveOrder) {
   const QStringList texts = {"movimento 10", "Movimento 9", "MOVIMENTO 1", "movimento", "Èlite", "elite", "éLITE",
                              "zeta", "Z_eta", "z[eta", "àbaco", "Abaco", "ABACO", "", "ß", "SS", "a\u00e0b", "A\u00c0B",
-                             "movimento 10", "Ωmega", "ωMEGA", "\U0001F600x", "\U0001F600X", "~", "a~"};
+                             "movimento 10", "Ωmega", "ωMEGA", "\U0001F600x", "\U0001F600X", "~", "a~",
+                             // long heads alike: the difference past them, in case, accent or length
+                             "pagamento fattura n. 12 Èlite", "pagamento fattura n. 12 elite", "PAGAMENTO fattura n. 12 ELITE",
+                             "pagamento fattura n. 12", "pagamento fattura n. 12 elitE", "pagamento fattura n. 1\U0001F600"};
   MemDataSet t;
   t.addField("N", FieldType::Integer);
   t.addField("T", FieldType::String, 40);
