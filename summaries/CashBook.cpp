@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <limits>
 
 #include "DataSet.h"
 #include "FbDatabase.h"
@@ -217,69 +216,8 @@ void TCashBook::Load(const std::vector<db::Database*>& files) {
   PayTypes.enableControls();
 }
 
-// The rows read, put in the book's order (day and time, then description without regard to
-// case, ties as read) before they are added: the table then finds them in order and moves none,
-// where its own sort would compare each pair as dates and times. A row whose day is neither a
-// date nor a local date and time leaves the order to the table.
+// The rows read, added at once: the table orders them when its index is set.
 void TCashBook::AddPending() {
-  struct Key {
-    qint64 day;  // Julian day; a row without a date first
-    int ms;      // of the day
-    QStringView descr;
-    QString lower;  // an ASCII description in lower case (compared as it is); else empty
-    bool ascii;
-  };
-  std::vector<Key> keys;
-  keys.reserve(m_pending.size());
-  bool ordered = true;
-  for (const std::vector<QVariant>& row : m_pending) {
-    const QVariant& d = row[size_t(Data)];
-    const QVariant& t = row[size_t(Descrizione)];
-    Key k{std::numeric_limits<qint64>::min(), 0, {}, {}, true};
-    if (t.metaType() != QMetaType::fromType<QString>()) {
-      ordered = false;
-    } else if (!d.isValid()) {
-      // no date: first
-    } else if (d.metaType() == QMetaType::fromType<QDateTime>() && !d.isNull()) {
-      const QDateTime& x = *static_cast<const QDateTime*>(d.constData());
-      if (!x.isValid() || x.timeSpec() != Qt::LocalTime) ordered = false;
-      k.day = x.date().toJulianDay();
-      k.ms = x.time().msecsSinceStartOfDay();
-    } else if (d.metaType() == QMetaType::fromType<QDate>() && !d.isNull() &&
-               static_cast<const QDate*>(d.constData())->isValid()) {
-      k.day = static_cast<const QDate*>(d.constData())->toJulianDay();
-    } else {
-      ordered = false;
-    }
-    if (!ordered) break;
-    const QString& text = *static_cast<const QString*>(t.constData());
-    k.descr = text;
-    k.lower.resize(text.size());
-    for (qsizetype i = 0; i < text.size() && k.ascii; ++i) {
-      const char16_t c = text[i].unicode();
-      k.ascii = c < 0x80;
-      k.lower[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
-    }
-    if (!k.ascii) k.lower.clear();
-    keys.push_back(std::move(k));
-  }
-  if (ordered) {
-    std::vector<int> order(m_pending.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-      const Key& x = keys[size_t(a)];
-      const Key& y = keys[size_t(b)];
-      if (x.day != y.day) return x.day < y.day;
-      if (x.ms != y.ms) return x.ms < y.ms;
-      // two ASCII texts: their lower-case forms order them as a comparison without case does
-      if (x.ascii && y.ascii) return x.lower < y.lower;
-      return x.descr.compare(y.descr, Qt::CaseInsensitive) < 0;
-    });
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(m_pending.size());
-    for (int i : order) rows.push_back(std::move(m_pending[size_t(i)]));
-    m_pending = std::move(rows);
-  }
   Book.appendRows(std::move(m_pending));
   m_pending.clear();
 }

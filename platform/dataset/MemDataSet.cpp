@@ -1,6 +1,8 @@
 #include "MemDataSet.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace ds {
 
@@ -22,6 +24,14 @@ int compareNoCase(QStringView a, QStringView b) {
   const char16_t* x = a.utf16();
   const char16_t* y = b.utf16();
   qsizetype i = 0;
+  // Identical ASCII runs are passed four characters at a time: texts of a sorted table
+  // often share long heads.
+  for (; i + 4 <= n; i += 4) {
+    quint64 wx, wy;
+    std::memcpy(&wx, x + i, sizeof wx);
+    std::memcpy(&wy, y + i, sizeof wy);
+    if (wx != wy || (wx & 0xFF80FF80FF80FF80ULL) != 0) break;
+  }
   for (; i < n; ++i) {
     char16_t cx = x[i], cy = y[i];
     if (cx >= 0x80 || cy >= 0x80) return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
@@ -31,6 +41,142 @@ int compareNoCase(QStringView a, QStringView b) {
     if (cx != cy) return cx < cy ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Two values of an index field compared, nulls first, as the table orders them.
+int compareValues(FieldType t, const QVariant& x, const QVariant& y) {
+  if (t == FieldType::Date && x.typeId() == QMetaType::QDate && y.typeId() == QMetaType::QDate) {
+    // as QDate orders them (an invalid one first), without the generic null test
+    const qint64 jx = static_cast<const QDate*>(x.constData())->toJulianDay();
+    const qint64 jy = static_cast<const QDate*>(y.constData())->toJulianDay();
+    return jx < jy ? -1 : (jy < jx ? 1 : 0);
+  }
+  const bool xn = isNullValue(x), yn = isNullValue(y);
+  if (xn || yn) return xn == yn ? 0 : (xn ? -1 : 1);
+  if (t == FieldType::String || t == FieldType::Memo) {
+    QString sx, sy;
+    return compareNoCase(textOf(x, sx), textOf(y, sy));
+  }
+  if (t == FieldType::Currency) {
+    const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
+    return cx < cy ? -1 : (cy < cx ? 1 : 0);
+  }
+  if (x.typeId() == QMetaType::Int && y.typeId() == QMetaType::Int) {
+    const int ix = *static_cast<const int*>(x.constData()), iy = *static_cast<const int*>(y.constData());
+    return ix < iy ? -1 : (iy < ix ? 1 : 0);
+  }
+  if (t == FieldType::DateTime && x.typeId() == QMetaType::QDateTime && y.typeId() == QMetaType::QDateTime) {
+    const QDateTime& dx = *static_cast<const QDateTime*>(x.constData());
+    const QDateTime& dy = *static_cast<const QDateTime*>(y.constData());
+    if (dx.isValid() && dy.isValid() && dx.timeSpec() == Qt::LocalTime && dy.timeSpec() == Qt::LocalTime) {
+      // Local times as the clock reads them: day, then time of day (no time-zone lookup).
+      const qint64 jx = dx.date().toJulianDay(), jy = dy.date().toJulianDay();
+      if (jx != jy) return jx < jy ? -1 : 1;
+      const int mx = dx.time().msecsSinceStartOfDay(), my = dy.time().msecsSinceStartOfDay();
+      return mx < my ? -1 : (my < mx ? 1 : 0);
+    }
+    return dx < dy ? -1 : (dy < dx ? 1 : 0);
+  }
+  const auto o = QVariant::compare(x, y);
+  return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+}
+
+// A row's value of one index field, taken once before a sort: a number that orders as the
+// value does, a text read in place, or (a value of another type) a mark that sends the
+// comparison to compareValues.
+struct SortKey {
+  enum Kind : quint8 { Null, Number, Real, Text, Other };
+  union {
+    qint64 n;
+    double f;
+    const char16_t* s;
+  };
+  qint32 len;
+  Kind kind;
+};
+
+constexpr int kCompareValues = 2;  // compareKeys: the keys do not decide
+
+SortKey keyOf(FieldType t, const QVariant& v) {
+  SortKey k;
+  k.n = 0;
+  k.len = 0;
+  k.kind = SortKey::Other;
+  if (isNullValue(v)) {
+    k.kind = SortKey::Null;
+    return k;
+  }
+  const int id = v.typeId();
+  switch (t) {
+    case FieldType::String:
+    case FieldType::Memo:
+      if (id == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.size() <= std::numeric_limits<qint32>::max()) {
+          k.s = reinterpret_cast<const char16_t*>(s.utf16());
+          k.len = qint32(s.size());
+          k.kind = SortKey::Text;
+        }
+      }
+      break;
+    case FieldType::Currency:
+      if (v.metaType() == QMetaType::fromType<Currency>()) {
+        k.n = static_cast<const Currency*>(v.constData())->raw();
+        k.kind = SortKey::Number;
+      }
+      break;
+    case FieldType::Date:
+      if (id == QMetaType::QDate) {
+        k.n = static_cast<const QDate*>(v.constData())->toJulianDay();
+        k.kind = SortKey::Number;
+      }
+      break;
+    case FieldType::DateTime:
+      if (id == QMetaType::QDateTime) {
+        const QDateTime& d = *static_cast<const QDateTime*>(v.constData());
+        if (!d.isValid() || d.timeSpec() != Qt::LocalTime) break;
+        const qint64 jd = d.date().toJulianDay();
+        if (jd > -100000000000LL && jd < 100000000000LL) {  // ms of the day added without overflow
+          k.n = jd * 86400000 + d.time().msecsSinceStartOfDay();
+          k.kind = SortKey::Number;
+        }
+      }
+      break;
+    default:
+      if (id == QMetaType::Int) {
+        k.n = *static_cast<const int*>(v.constData());
+        k.kind = SortKey::Number;
+      } else if (id == QMetaType::LongLong) {
+        k.n = *static_cast<const qlonglong*>(v.constData());
+        k.kind = SortKey::Number;
+      } else if (id == QMetaType::Double) {
+        k.f = *static_cast<const double*>(v.constData());
+        k.kind = SortKey::Real;
+      }
+      break;
+  }
+  return k;
+}
+
+// -1, 0, 1; kCompareValues where the two values must be compared as values.
+int compareKeys(const SortKey& a, const SortKey& b) {
+  if (a.kind != b.kind) {
+    if (a.kind == SortKey::Null) return -1;
+    if (b.kind == SortKey::Null) return 1;
+    return kCompareValues;
+  }
+  switch (a.kind) {
+    case SortKey::Null:
+      return 0;
+    case SortKey::Number:
+      return a.n < b.n ? -1 : (b.n < a.n ? 1 : 0);
+    case SortKey::Real:
+      return a.f < b.f ? -1 : (b.f < a.f ? 1 : 0);
+    case SortKey::Text:
+      return compareNoCase(QStringView(a.s, a.len), QStringView(b.s, b.len));
+    default:
+      return kCompareValues;
+  }
 }
 }  // namespace
 
@@ -94,57 +240,72 @@ void MemDataSet::resolveIndex() {
 
 bool MemDataSet::lessThan(int a, int b) const { return lessRows(m_rows[size_t(a)], m_rows[size_t(b)]); }
 
-void MemDataSet::sortRows(std::vector<std::vector<QVariant>>& rows) const {
-  if (m_index.empty()) return;
-  std::stable_sort(rows.begin(), rows.end(),
-                   [this](const std::vector<QVariant>& a, const std::vector<QVariant>& b) { return lessRows(a, b); });
-}
-
 bool MemDataSet::lessRows(const std::vector<QVariant>& ra, const std::vector<QVariant>& rb) const {
   for (size_t n = 0; n < m_index.size(); ++n) {
     const int k = m_index[n];
     const bool desc = k < 0;
     const int i = desc ? ~k : k;
-    const QVariant& x = ra[size_t(i)];
-    const QVariant& y = rb[size_t(i)];
-    const FieldType t = m_indexTypes[n];
-    int c = 0;
-    if (t == FieldType::Date && x.typeId() == QMetaType::QDate && y.typeId() == QMetaType::QDate) {
-      // Two dates compared in place, as QDate orders them (an invalid one first): a sort
-      // compares them n log n times, and the generic null test and comparison cost more
-      // than the rest of a step.
-      const qint64 jx = static_cast<const QDate*>(x.constData())->toJulianDay();
-      const qint64 jy = static_cast<const QDate*>(y.constData())->toJulianDay();
-      c = jx < jy ? -1 : (jy < jx ? 1 : 0);
-      if (c != 0) return desc ? c > 0 : c < 0;
-      continue;
-    }
-    const bool xn = isNullValue(x), yn = isNullValue(y);
-    if (xn || yn) {
-      if (xn != yn) return desc ? yn : xn;
-      continue;
-    }
-    if (t == FieldType::String || t == FieldType::Memo) {
-      QString sx, sy;
-      c = compareNoCase(textOf(x, sx), textOf(y, sy));
-    } else if (t == FieldType::Currency) {
-      const Currency cx = x.value<Currency>(), cy = y.value<Currency>();
-      c = cx < cy ? -1 : (cy < cx ? 1 : 0);
-    } else if (x.typeId() == QMetaType::Int && y.typeId() == QMetaType::Int) {
-      const int ix = *static_cast<const int*>(x.constData()), iy = *static_cast<const int*>(y.constData());
-      c = ix < iy ? -1 : (iy < ix ? 1 : 0);
-    } else if (t == FieldType::DateTime && x.typeId() == QMetaType::QDateTime && y.typeId() == QMetaType::QDateTime) {
-      // in place: a copy out of the variant would cost more than the comparison
-      const QDateTime& dx = *static_cast<const QDateTime*>(x.constData());
-      const QDateTime& dy = *static_cast<const QDateTime*>(y.constData());
-      c = dx < dy ? -1 : (dy < dx ? 1 : 0);
-    } else {
-      const auto o = QVariant::compare(x, y);
-      c = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
-    }
+    const int c = compareValues(m_indexTypes[n], ra[size_t(i)], rb[size_t(i)]);
     if (c != 0) return desc ? c > 0 : c < 0;
   }
   return false;
+}
+
+namespace {
+// Puts the rows listed in `order` in the order of the index (fields, descending flags as
+// kept in MemDataSet::m_index, their types), stably, each row's keys taken once through
+// valueAt(row, field); false when they were in order already (order untouched).
+template <class ValueAt>
+bool orderByIndex(const std::vector<int>& index, const std::vector<FieldType>& types, std::vector<int>& order,
+                  ValueAt valueAt) {
+  const size_t n = order.size(), k = index.size();
+  std::vector<int> field(k);
+  std::vector<char> desc(k);
+  for (size_t j = 0; j < k; ++j) {
+    desc[j] = index[j] < 0;
+    field[j] = desc[j] ? ~index[j] : index[j];
+  }
+  std::vector<SortKey> keys(n * k);
+  for (size_t p = 0; p < n; ++p)
+    for (size_t j = 0; j < k; ++j) keys[p * k + j] = keyOf(types[j], valueAt(order[p], field[j]));
+  // positions, not rows: the keys are stored by position
+  std::vector<int> pos(n);
+  for (size_t p = 0; p < n; ++p) pos[p] = int(p);
+  const auto less = [&](int a, int b) {
+    const SortKey* x = &keys[size_t(a) * k];
+    const SortKey* y = &keys[size_t(b) * k];
+    for (size_t j = 0; j < k; ++j) {
+      int c = compareKeys(x[j], y[j]);
+      if (c == kCompareValues)
+        c = compareValues(types[j], valueAt(order[size_t(a)], field[j]), valueAt(order[size_t(b)], field[j]));
+      if (c != 0) return desc[j] ? c > 0 : c < 0;
+    }
+    return false;
+  };
+  if (std::is_sorted(pos.begin(), pos.end(), less)) return false;
+  std::stable_sort(pos.begin(), pos.end(), less);
+  std::vector<int> sorted(n);
+  for (size_t p = 0; p < n; ++p) sorted[p] = order[size_t(pos[p])];
+  order = std::move(sorted);
+  return true;
+}
+
+// Rows of values taken in the given order.
+void reorderRows(std::vector<std::vector<QVariant>>& rows, const std::vector<int>& order) {
+  std::vector<std::vector<QVariant>> sorted;
+  sorted.reserve(rows.size());
+  for (int i : order) sorted.push_back(std::move(rows[size_t(i)]));
+  rows = std::move(sorted);
+}
+}  // namespace
+
+void MemDataSet::sortRows(std::vector<std::vector<QVariant>>& rows) const {
+  if (m_index.empty()) return;
+  std::vector<int> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  if (orderByIndex(m_index, m_indexTypes, order,
+                   [&rows](int r, int f) -> const QVariant& { return rows[size_t(r)][size_t(f)]; }))
+    reorderRows(rows, order);
 }
 
 void MemDataSet::compact() {
@@ -165,13 +326,9 @@ void MemDataSet::doOpen() {
   if (!m_index.empty()) {
     std::vector<int> order(m_rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    const auto less = [this](int a, int b) { return lessThan(a, b); };
-    if (std::is_sorted(order.begin(), order.end(), less)) return;  // filled in order: nothing to move
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(m_rows.size());
-    for (int i : order) rows.push_back(std::move(m_rows[size_t(i)]));
-    m_rows = std::move(rows);
+    if (orderByIndex(m_index, m_indexTypes, order,
+                     [this](int r, int f) -> const QVariant& { return m_rows[size_t(r)][size_t(f)]; }))
+      reorderRows(m_rows, order);
   }
 }
 

@@ -481,7 +481,10 @@ TEST(lmdataset_MemDataSet, IndexOrdersRowsAndKeepsPostedRowCurrent) {
 TEST(lmdataset_MemDataSet, TextOrderIsQtsCaseInsensitiveOrder) {
   const QStringList texts = {"movimento 10", "Movimento 9", "MOVIMENTO 1", "movimento", "Èlite", "elite", "éLITE",
                              "zeta", "Z_eta", "z[eta", "àbaco", "Abaco", "ABACO", "", "ß", "SS", "a\u00e0b", "A\u00c0B",
-                             "movimento 10", "Ωmega", "ωMEGA", "\U0001F600x", "\U0001F600X", "~", "a~"};
+                             "movimento 10", "Ωmega", "ωMEGA", "\U0001F600x", "\U0001F600X", "~", "a~",
+                             // long heads alike: the difference past them, in case, accent or length
+                             "pagamento fattura n. 12 Èlite", "pagamento fattura n. 12 elite", "PAGAMENTO fattura n. 12 ELITE",
+                             "pagamento fattura n. 12", "pagamento fattura n. 12 elitE", "pagamento fattura n. 1\U0001F600"};
   MemDataSet t;
   t.addField("N", FieldType::Integer);
   t.addField("T", FieldType::String, 40);
@@ -527,6 +530,113 @@ TEST(lmdataset_MemDataSet, DateAndNumberKeysOrderAsTheirValues) {
   EXPECT_EQ(ids(), (std::vector<int>{3, 5, 1, 4, 2, 0, 6, 7}));
   t.setIndexFieldNames("N DESC;D");
   EXPECT_EQ(ids(), (std::vector<int>{5, 0, 6, 3, 1, 2, 7, 4}));
+}
+
+// Rows of many ties over text, local date-times, amounts, real numbers and nulls, ordered
+// by several keys (some descending): each order is a stable sort of the rows as they stood,
+// by the rules written out here; so is the view of a filter after edits moved rows.
+TEST(lmdataset_MemDataSet, IndexOrderIsAStableSortByEachKeysRules) {
+  QRandomGenerator rnd(11);
+  const QStringList texts = {"alfa", "Alfa", "ALFA", "beta", "\u00c8same", "esame", "Zeta", "", "b"};
+  struct R {
+    int id;
+    QVariant t, d, c, f;
+  };
+  std::vector<R> in;
+  for (int i = 0; i < 300; ++i) {
+    R r{i, {}, {}, {}, {}};
+    if (rnd.bounded(8)) r.t = texts[rnd.bounded(int(texts.size()))];
+    if (rnd.bounded(8))  // few days, few times: ties on the day and on the time
+      r.d = QDateTime(QDate(2026, 3, 1 + rnd.bounded(3)), QTime(rnd.bounded(3) * 7, rnd.bounded(2) * 30));
+    if (rnd.bounded(8)) r.c = QVariant::fromValue(Currency::fromString(QString::number(rnd.bounded(5) - 2) + ",50"));
+    if (rnd.bounded(8)) r.f = double(rnd.bounded(4)) / 4 - 0.5;
+    in.push_back(r);
+  }
+  MemDataSet t;
+  t.addField("ID", FieldType::Integer);
+  t.addField("T", FieldType::String, 20);
+  t.addField("D", FieldType::DateTime);
+  t.addField("C", FieldType::Currency);
+  t.addField("F", FieldType::Float);
+  t.open();
+  std::vector<std::vector<QVariant>> rows;
+  for (const R& r : in) rows.push_back({r.id, r.t, r.d, r.c, r.f});
+  t.appendRows(std::move(rows));
+
+  // nulls first; text without case as Qt compares it; date-times as the clock reads them
+  const auto cmp = [](const QVariant& x, const QVariant& y, int field) {
+    if (x.isNull() || y.isNull()) return x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
+    switch (field) {
+      case 1: {
+        const int c = x.toString().compare(y.toString(), Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+      }
+      case 2: return x.toDateTime() < y.toDateTime() ? -1 : (y.toDateTime() < x.toDateTime() ? 1 : 0);
+      case 3: return x.value<Currency>() < y.value<Currency>() ? -1 : (y.value<Currency>() < x.value<Currency>() ? 1 : 0);
+      default: return x.toDouble() < y.toDouble() ? -1 : (y.toDouble() < x.toDouble() ? 1 : 0);
+    }
+  };
+  const auto expected = [&](const std::vector<std::pair<int, bool>>& keys, const std::vector<R>& rowsIn) {
+    std::vector<R> sorted = rowsIn;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const R& a, const R& b) {
+      for (const auto& [field, desc] : keys) {
+        const QVariant* va[] = {nullptr, &a.t, &a.d, &a.c, &a.f};
+        const QVariant* vb[] = {nullptr, &b.t, &b.d, &b.c, &b.f};
+        const int c = cmp(*va[field], *vb[field], field);
+        if (c != 0) return desc ? c > 0 : c < 0;
+      }
+      return false;
+    });
+    std::vector<int> ids;
+    for (const R& r : sorted) ids.push_back(r.id);
+    return ids;
+  };
+  const auto ids = [&] {
+    std::vector<int> got;
+    for (int i = 0; i < t.fetchedCount(); ++i) got.push_back(t.valueAt(i, 0).toInt());
+    return got;
+  };
+  const struct {
+    const char* index;
+    std::vector<std::pair<int, bool>> keys;
+  } cases[] = {
+      {"D;T", {{2, false}, {1, false}}},
+      {"T DESC;D", {{1, true}, {2, false}}},
+      {"C;F DESC;T", {{3, false}, {4, true}, {1, false}}},
+      {"F", {{4, false}}},
+      {"D DESC;C DESC", {{2, true}, {3, true}}},
+  };
+  // The table keeps its rows in the order of its last opening: ties of a new order stand as there.
+  std::vector<R> stored = in;
+  const auto byId = [&in](const std::vector<int>& order) {
+    std::vector<R> out;
+    for (int id : order) out.push_back(in[size_t(id)]);
+    return out;
+  };
+  for (const auto& c : cases) {
+    t.setIndexFieldNames(c.index);
+    const std::vector<int> want = expected(c.keys, stored);
+    EXPECT_EQ(ids(), want) << c.index;
+    stored = byId(want);
+  }
+  // Edits move rows out of their place: a filter's view is sorted again from the rows as stored.
+  t.setIndexFieldNames("D;T");
+  stored = byId(expected({{2, false}, {1, false}}, stored));
+  for (int id : {5, 77, 140}) {
+    ASSERT_TRUE(t.locate("ID", id));
+    t.edit();
+    t.fieldByName("T").setAsString("aaa");
+    t.fieldByName("D").setAsDateTime(QDateTime(QDate(2026, 3, 2), QTime(7, 0)));
+    t.post();
+    for (R& r : stored)
+      if (r.id == id) r.t = QString("aaa"), r.d = QDateTime(QDate(2026, 3, 2), QTime(7, 0));
+  }
+  t.onFilterRecord = [](DataSet& d) { return d.fieldByName("ID").asInteger() % 3 != 0; };
+  t.setFiltered(true);
+  std::vector<R> kept;
+  for (const R& r : stored)
+    if (r.id % 3 != 0) kept.push_back(r);
+  EXPECT_EQ(ids(), expected({{2, false}, {1, false}}, kept));
 }
 
 // Appends, inserts at the cursor and edits of a table ordered by a key with many ties:
