@@ -272,6 +272,7 @@ void TCartelleEstetica::FormCreate() {
   CreaPannelloMacchine();
   // 18. - 19.
   PulisciScheda();
+  SpegniPagine();  // a new window starts disabled
   isOperating = false;
   IsModified = false;
 }

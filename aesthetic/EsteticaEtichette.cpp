@@ -213,7 +213,8 @@ void TCartelleEstetica::PersLabelExecute() {
     QCoreApplication::processEvents();
     if (PazienteAperto()) return;  // the user kept the patient open
   }
-  // 2. - 3.
+  // 2. - 3. (The closed patient's pages disabled first: the panels' pages are enabled below.)
+  SpegniPagine();
   ApplicaEtichette(true);
   PanelPers->show();
   LabelValOrig->clear();

@@ -49,7 +49,7 @@ std::optional<double> LeggiNumero(const QString& text) {
       const char16_t c = text[i].unicode();
       if (c >= u'0' && c <= u'9') {
         ascii[i] = char(c);
-      } else if ((c == u'.' || c == u',') && separator < 0 && i > 0 && i + 1 < text.size()) {
+      } else if ((c == u'.' || c == u',') && separator < 0 && text.size() > 1) {
         separator = int(i);
         ascii[i] = '.';
       } else {
