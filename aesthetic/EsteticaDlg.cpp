@@ -272,7 +272,6 @@ void TCartelleEstetica::FormCreate() {
   CreaPannelloMacchine();
   // 18. - 19.
   PulisciScheda();
-  SpegniPagine();  // a new window starts disabled
   isOperating = false;
   IsModified = false;
 }

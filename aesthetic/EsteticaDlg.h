@@ -114,8 +114,6 @@ public:
   void CaricaScheda();
   void SalvaScheda();
   void PulisciScheda();
-  // Disables the pages now when a clear left them to the event loop.
-  void SpegniPagine();
   void AggiornaRiepilogo();
   // The loaded values of panel i put in its widgets, when they still wait (a panel is
   // filled when its page first shows, or before code reads or writes its widgets).
@@ -383,8 +381,6 @@ public:
   // The weight list of a load scrolls to its last line when it shows (a hidden list
   // would lay out every line for a position nobody sees yet).
   bool FPesiInFondo = false;
-  // A clear disables the pages once the event loop turns (see SpegniPagine).
-  bool FPagineDaSpegnere = false;
 
   // Pages.
   QTabWidget* AdvOfficePager = nullptr;

@@ -213,8 +213,7 @@ void TCartelleEstetica::PersLabelExecute() {
     QCoreApplication::processEvents();
     if (PazienteAperto()) return;  // the user kept the patient open
   }
-  // 2. - 3. (The closed patient's pages disabled first: the panels' pages are enabled below.)
-  SpegniPagine();
+  // 2. - 3.
   ApplicaEtichette(true);
   PanelPers->show();
   LabelValOrig->clear();

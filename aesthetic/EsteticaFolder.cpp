@@ -146,10 +146,7 @@ void TCartelleEstetica::StatoPaziente(ipc::WPARAM w, ipc::LPARAM l) {
   const int module = cart && cart->active() && !cart->isEmpty() ? cart->fieldByName(QStringLiteral("MODULO")).asInteger() : 0;
   const bool aesthetic = module == 7 || module == 6;
   if (w == 1 && l != 1000) {
-    if (aesthetic)
-      FolderLoad();
-    else
-      SpegniPagine();  // nothing loads: the clear's state now
+    if (aesthetic) FolderLoad();
     return;
   }
   if (w == 1) {  // the folder list closed: the header follows the folder it shows
@@ -288,8 +285,7 @@ void TCartelleEstetica::FolderLoad() {
   copy("TAG", "TAG", 40);
   copy("INTESTAZIONE", "INTESTAZIONE", 2);
   copy("NUMERO_CARTELLA", "NUMERO_CARTELLA", 0);
-  // 7. (A clear just before left them enabled: nothing to do.)
-  FPagineDaSpegnere = false;
+  // 7.
   for (QWidget* p : Pages) p->setEnabled(true);
   // 8.
   CaricaPrescrizioni();
@@ -415,7 +411,6 @@ void TCartelleEstetica::ApplyReadOnly() {
 
 void TCartelleEstetica::CaricaScheda() {
   // 1.
-  FPagineDaSpegnere = false;
   for (QWidget* p : Pages) p->setEnabled(true);
   // The record is read once: a text blob's null test decodes it whole.
   const QVariant m1 = IBVisite->fieldByName(QStringLiteral("M1")).value();
@@ -744,18 +739,8 @@ void TCartelleEstetica::SalvaScheda() {
 void TCartelleEstetica::PulisciScheda() {
   const bool wasOperating = isOperating;
   isOperating = true;
-  // 1. The pages are disabled once the event loop turns: the data module closes the folder
-  // shown right before it loads the next, and a load that follows at once finds them enabled
-  // as it would leave them (each change reaches every widget of every page). With the focus
-  // inside a page they are disabled at once, so that the focus moves on as it always did.
-  QWidget* focus = window()->focusWidget();
-  if (focus && std::any_of(Pages.cbegin(), Pages.cend(), [focus](QWidget* p) { return p->isAncestorOf(focus); })) {
-    FPagineDaSpegnere = true;
-    SpegniPagine();
-  } else if (!FPagineDaSpegnere) {
-    FPagineDaSpegnere = true;
-    QTimer::singleShot(0, this, [this] { SpegniPagine(); });
-  }
+  // 1.
+  for (QWidget* p : Pages) p->setEnabled(false);
   const int active = AdvOfficePager->currentIndex();
   if (active != 0 && active != 9 && active != 11) AdvOfficePager->setCurrentIndex(0);
   // 2.
@@ -830,12 +815,6 @@ void TCartelleEstetica::PulisciScheda() {
   // 12.
   IsModified = false;
   isOperating = wasOperating;
-}
-
-void TCartelleEstetica::SpegniPagine() {
-  if (!FPagineDaSpegnere) return;
-  FPagineDaSpegnere = false;
-  for (QWidget* p : Pages) p->setEnabled(false);
 }
 
 void TCartelleEstetica::AggiornaRiepilogo() {

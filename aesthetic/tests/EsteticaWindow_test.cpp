@@ -90,7 +90,6 @@ TEST_F(EsteticaWindow, RecordAndChangeLogOverSavesAndReloads) {
   EXPECT_TRUE(m1(12).contains("<LabeledEdit3>nuoto</LabeledEdit3>"));
   EXPECT_EQ(field<QLineEdit>("LabeledEdit1")->text(), "");
   EXPECT_EQ(w->ListBoxModifiche->count(), 0);
-  QCoreApplication::processEvents();  // the pages are disabled once the event loop turns
   EXPECT_FALSE(w->Pages[1]->isEnabled());
 
   // Loaded again: the fields, bold captions, the log; a new save adds one record.
@@ -131,44 +130,6 @@ TEST_F(EsteticaWindow, HeaderAloneGoesToTheFolderRowAndTheFolderListRefreshesIt)
   send(1, 1000);
   EXPECT_EQ(w->cxDBTextEditDescrizione->text(), "Dal dialogo");
   EXPECT_EQ(w->cxDBTextEditTag->text(), "T1X");
-}
-
-// A close followed at once by a load (the data module closing the folder shown before it
-// loads the next) leaves the pages as they are; a close alone disables them once the event
-// loop turns, or at once when the focus is in a page, which the focus then leaves.
-TEST_F(EsteticaWindow, PagesChangeStateOnlyWhenTheCloseIsSeen) {
-  open(12);
-  TCartelleEstetica* w = chart();
-  struct Changes : QObject {
-    int n = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      n += e->type() == QEvent::EnabledChange;
-      return false;
-    }
-  } changes;
-  w->Pages[1]->installEventFilter(&changes);
-  ASSERT_TRUE(w->Pages[1]->isEnabled());
-  send(0, 0);
-  send(1, 0);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(w->Pages[1]->isEnabled());
-  EXPECT_EQ(changes.n, 0);
-
-  send(0, 0);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(w->Pages[1]->isEnabled());
-  EXPECT_EQ(changes.n, 1);
-
-  send(1, 0);
-  QCoreApplication::processEvents();
-  auto* edit = field<QLineEdit>("LabeledEdit1");
-  w->AdvOfficePager->setCurrentWidget(w->Pages[1]);
-  edit->setFocus();
-  ASSERT_EQ(w->window()->focusWidget(), edit);
-  send(0, 0);
-  EXPECT_FALSE(w->Pages[1]->isEnabled());
-  EXPECT_FALSE(w->Pages[1]->isAncestorOf(w->window()->focusWidget()));
-  w->Pages[1]->removeEventFilter(&changes);
 }
 
 // The header's operator over loads and clears: the folder's operator chosen, listed
