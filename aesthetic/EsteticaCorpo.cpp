@@ -207,6 +207,7 @@ void TCartelleEstetica::BuildMisure() {
   HTMListboxPeso->setObjectName(QStringLiteral("HTMListboxPeso"));
   HTMListboxPeso->setGeometry(660, 20, 440, 190);
   HTMListboxPeso->setUniformItemSizes(true);  // one line each: scrolling to the last needs no text layout
+  HTMListboxPeso->installEventFilter(this);    // a load's scroll to the last line waits for its showing
   auto action = [this](QAction*& a, const char* name, const char* text, auto slot) {
     a = new QAction(QString::fromUtf8(text), this);
     a->setObjectName(QString::fromLatin1(name));

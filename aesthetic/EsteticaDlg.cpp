@@ -404,6 +404,10 @@ bool TCartelleEstetica::eventFilter(QObject* o, QEvent* e) {
     for (size_t i = 0; i < listPanelClinica.size(); ++i)
       if (o == listPanelClinica[i].tab) RiempiPannello(i);
     if (o == Pages.value(0)) AggiornaRiepilogo();
+    if (o == HTMListboxPeso && FPesiInFondo) {
+      FPesiInFondo = false;
+      HTMListboxPeso->scrollToBottom();
+    }
   }
   if (e->type() == QEvent::MouseButtonPress && PanelInsPrest && (o == PanelInsPrest || o->parent() == PanelInsPrest)) {
     PanelInsPrestClick(o->property("Tag").toInt());

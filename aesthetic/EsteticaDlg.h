@@ -378,6 +378,9 @@ public:
   QHash<QString, QString> FValoriCaricati;
   QSet<QString> FCampiPresenti;
   std::array<bool, 7> FPannelloInAttesa{};
+  // The weight list of a load scrolls to its last line when it shows (a hidden list
+  // would lay out every line for a position nobody sees yet).
+  bool FPesiInFondo = false;
 
   // Pages.
   QTabWidget* AdvOfficePager = nullptr;

@@ -1,4 +1,6 @@
 // The chart record and the folder's life cycle: load, edits, save, clear, summary.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringBuilder>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTimer>
@@ -348,23 +352,30 @@ void TCartelleEstetica::HeaderToEditors() {
   const bool open = IBVisiteMem->active() && !IBVisiteMem->isEmpty();
   auto text = [this, open](const char* f) { return open ? IBVisiteMem->fieldByName(QString::fromLatin1(f)).asString() : QString(); };
   // The operators of the look-up, with the header's operator kept when it is not listed.
-  cxDBExtLookupComboBoxOp->clear();
+  // The items are made again only when they differ from those shown (each load and each
+  // clear asks for them, and the operators seldom change in between).
+  QList<std::pair<QString, QString>> items;  // text, code
   if (ds::DataSet* ops = Source(QStringLiteral("DSOperatori")); ops && ops->active()) {
     const auto pos = ops->bookmark();
     for (ops->first(); !ops->eof(); ops->next()) {
       const QString sigla = ops->fieldByName(QStringLiteral("SIGLA")).asString();
       ds::Field* name = ops->findField(QStringLiteral("DESCRIZIONE"));
-      cxDBExtLookupComboBoxOp->addItem(name && !name->asString().isEmpty() ? name->asString() : sigla, sigla);
+      items.append({name && !name->asString().isEmpty() ? name->asString() : sigla, sigla});
     }
     if (ops->bookmarkValid(pos)) ops->gotoBookmark(pos);
   }
   const QString op = text("OP");
-  int index = cxDBExtLookupComboBoxOp->findData(op);
-  if (index < 0 && !op.isEmpty()) {
-    cxDBExtLookupComboBoxOp->addItem(op, op);
-    index = cxDBExtLookupComboBoxOp->count() - 1;
+  if (!op.isEmpty() && std::none_of(items.cbegin(), items.cend(), [&op](const auto& i) { return i.second == op; }))
+    items.append({op, op});
+  bool same = cxDBExtLookupComboBoxOp->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i)
+    same = cxDBExtLookupComboBoxOp->itemText(i) == items[i].first &&
+           cxDBExtLookupComboBoxOp->itemData(i).toString() == items[i].second;
+  if (!same) {
+    cxDBExtLookupComboBoxOp->clear();
+    for (const auto& [caption, code] : items) cxDBExtLookupComboBoxOp->addItem(caption, code);
   }
-  cxDBExtLookupComboBoxOp->setCurrentIndex(index);
+  cxDBExtLookupComboBoxOp->setCurrentIndex(cxDBExtLookupComboBoxOp->findData(op));
   const QDate d = open ? IBVisiteMem->fieldByName(QStringLiteral("DATA")).asDate() : QDate();
   cxDBDateEditData->setDate(d.isValid() ? d : cxDBDateEditData->minimumDate());
   cxDBTextEditDescrizione->setText(text("DESCRIZIONE"));
@@ -375,15 +386,20 @@ void TCartelleEstetica::HeaderToEditors() {
 void TCartelleEstetica::ApplyReadOnly() {
   // A folder that may not be changed here (held elsewhere, read-only rights): no edits at all.
   const bool readOnly = FDM && dmshared::ReadOnly(*FDM);
-  for (const FieldChild& p : listPanelClinica)
+  // Each state set only when it changes: a load asks twice (now and once the data module
+  // has settled the folder), and a field's read-only switch is not free when unchanged.
+  for (const FieldChild& p : listPanelClinica) {
+    const bool memoReadOnly = readOnly || p.reportname == QLatin1String("Prescrizioni");
     for (QWidget* c : p.listchild) {
-      if (auto* e = qobject_cast<QLineEdit*>(c))
-        e->setReadOnly(readOnly);
-      else if (auto* m = qobject_cast<QPlainTextEdit*>(c))
-        m->setReadOnly(readOnly || p.reportname == QLatin1String("Prescrizioni"));
-      else
+      if (auto* e = qobject_cast<QLineEdit*>(c)) {
+        if (e->isReadOnly() != readOnly) e->setReadOnly(readOnly);
+      } else if (auto* m = qobject_cast<QPlainTextEdit*>(c)) {
+        if (m->isReadOnly() != memoReadOnly) m->setReadOnly(memoReadOnly);
+      } else {
         c->setEnabled(!readOnly);
+      }
     }
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{cxDBDateEditData, cxDBExtLookupComboBoxOp, cxDBTextEditDescrizione,
                                                     cxDBTextEditTag})
     w->setEnabled(!readOnly);
@@ -396,11 +412,12 @@ void TCartelleEstetica::ApplyReadOnly() {
 void TCartelleEstetica::CaricaScheda() {
   // 1.
   for (QWidget* p : Pages) p->setEnabled(true);
-  ds::Field& m1 = IBVisite->fieldByName(QStringLiteral("M1"));
+  // The record is read once: a text blob's null test decodes it whole.
+  const QVariant m1 = IBVisite->fieldByName(QStringLiteral("M1")).value();
   QListWidget* sections = CheckListBoxStampa;
-  if (!m1.isNull()) {
+  if (m1.isValid() && !m1.isNull()) {
     // 3.
-    const QString text = m1.asString();
+    const QString text = m1.toString();
     const bool wasOperating = isOperating;
     isOperating = true;
     const estetica::TEsteticaRecord rec = estetica::ParseEsteticaRecord(text);
@@ -416,21 +433,27 @@ void TCartelleEstetica::CaricaScheda() {
     HTMLModifiche->setProperty("Tag", 0);
     ListBoxModifiche->clear();
     // 5.
+    // Each line made in one piece (a line grown by parts is copied at each part).
     QStringList shown;
+    listModifiche.reserve(rec.op.size());
+    shown.reserve(rec.op.size());
     for (auto it = rec.op.crbegin(); it != rec.op.crend(); ++it) {
-      listModifiche.append(it->first + QLatin1Char('=') + it->second);
-      shown.append(it->first + QStringLiteral(" - op. ") + it->second);
+      listModifiche.append(it->first % QLatin1Char('=') % it->second);
+      shown.append(it->first % QLatin1String(" - op. ") % it->second);
     }
     ListBoxModifiche->addItems(shown);
     // 6.
     QStringList weights;
+    listPesi.reserve(rec.pesi.size());
+    weights.reserve(rec.pesi.size());
     for (const auto& [dp, sp] : rec.pesi) {
-      listPesi.append(dp + QLatin1Char('=') + sp);
-      weights.append(dp + QLatin1Char(' ') + sp);
+      listPesi.append(dp % QLatin1Char('=') % sp);
+      weights.append(dp % QLatin1Char(' ') % sp);
     }
     HTMListboxPeso->addItems(weights);
     for (const auto& p : rec.pesi) AggiungiBarraPeso(p.second);
-    if (HTMListboxPeso->count() > 0) HTMListboxPeso->scrollToBottom();
+    FPesiInFondo = HTMListboxPeso->count() > 0 && !HTMListboxPeso->isVisible();
+    if (HTMListboxPeso->count() > 0 && !FPesiInFondo) HTMListboxPeso->scrollToBottom();
     // 7. The grid is told once, at the end.
     {
       kbmMemPliche->disableControls();
@@ -438,10 +461,16 @@ void TCartelleEstetica::CaricaScheda() {
         ds::DataSet& t;
         ~Riabilita() { t.enableControls(); }
       } riabilita{*kbmMemPliche};
-      QHash<QString, ds::Field*> fields;  // each column looked up once, not per row
-      auto field = [&](const QString& name) {
+      // Each column looked up once, not per row; a row's columns come in the order the
+      // record was written in, so the column at the same place is tried first.
+      QHash<QString, ds::Field*> fields;
+      std::vector<std::pair<QString, ds::Field*>> byPlace;
+      auto field = [&](qsizetype place, const QString& name) {
+        if (size_t(place) < byPlace.size() && byPlace[size_t(place)].first == name) return byPlace[size_t(place)].second;
         auto it = fields.constFind(name);
         if (it == fields.cend()) it = fields.insert(name, kbmMemPliche->findField(name));
+        if (size_t(place) >= byPlace.size()) byPlace.resize(size_t(place) + 1);
+        byPlace[size_t(place)] = {name, *it};
         return *it;
       };
       // The rows converted here, a value that does not convert left empty, and added
@@ -450,8 +479,9 @@ void TCartelleEstetica::CaricaScheda() {
       rows.reserve(size_t(rec.pliche.size()));
       for (const QList<estetica::TextPair>& row : rec.pliche) {
         std::vector<QVariant> values;
-        for (const estetica::TextPair& c : row)
-          if (ds::Field* f = field(c.first); f && !f->isCalculated()) {
+        for (qsizetype place = 0; place < row.size(); ++place)
+          if (const estetica::TextPair& c = row[place]; ds::Field* f = field(place, c.first)) {
+            if (f->isCalculated()) continue;
             if (size_t(f->index()) >= values.size()) values.resize(size_t(f->index()) + 1);
             try {
               values[size_t(f->index())] = f->convert(c.second);
@@ -768,6 +798,7 @@ void TCartelleEstetica::PulisciScheda() {
   // 8.
   ListBoxModifiche->clear();
   HTMListboxPeso->clear();
+  FPesiInFondo = false;
   listModifiche.clear();
   listPesi.clear();
   HTMLModifiche->setProperty("Tag", 0);
@@ -839,8 +870,11 @@ void TCartelleEstetica::CaricaPrescrizioni() {
   }
   RiempiPannello(6);  // the prescriptions written over the record's values, never under them
   for (const estetica::TPrescrSection& s : estetica::PrescrSections())
-    if (auto* m = listPanelClinica[6].box()->findChild<QPlainTextEdit*>(QString::fromLatin1(s.memo)))
-      m->setPlainText(lines.value(QString::fromLatin1(s.memo)).join(QLatin1Char('\n')));
+    if (auto* m = listPanelClinica[6].box()->findChild<QPlainTextEdit*>(QString::fromLatin1(s.memo))) {
+      // A memo that already shows its lines (empty ones, after a clear) is left as it is.
+      const QString text = lines.value(QString::fromLatin1(s.memo)).join(QLatin1Char('\n'));
+      if (m->document()->isEmpty() ? !text.isEmpty() : m->toPlainText() != text) m->setPlainText(text);
+    }
   if (!lines.isEmpty()) listPanelClinica[6].tab->setProperty("Tag", 1);
   // 4.
   isOperating = wasOperating;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 
 #include "EsteticaRecord.h"
@@ -37,6 +38,27 @@ const TClasse kClassi[5] = {{" : normopeso", qRgb(0, 255, 0)},
 }  // namespace
 
 std::optional<double> LeggiNumero(const QString& text) {
+  // The common form, digits with at most one decimal point or comma between digits,
+  // read straight (a record's weights are read by the hundred); any other text, signs
+  // and blanks included, goes through the locale. Both round to the nearest double.
+  if (text.size() < 32) {
+    char ascii[32];
+    int separator = -1;
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      if (c >= u'0' && c <= u'9') {
+        ascii[i] = char(c);
+      } else if ((c == u'.' || c == u',') && separator < 0 && text.size() > 1) {
+        separator = int(i);
+        ascii[i] = '.';
+      } else {
+        plain = false;
+      }
+    }
+    double v = 0;
+    if (plain && std::from_chars(ascii, ascii + text.size(), v).ec == std::errc()) return v;
+  }
   bool ok = false;
   const double v = italian().toDouble(PuntoInVirgola(text).trimmed(), &ok);
   if (!ok || !std::isfinite(v)) return std::nullopt;

@@ -3,6 +3,9 @@
 // Windsor, age, measurement lines and bars, skin-fold values, BMR and AMA.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QStringList>
+
 #include "EsteticaMisure.h"
 
 using namespace estetica;
@@ -14,6 +17,23 @@ TEST(EsteticaMisure, MeasuresAreReadWithPointOrCommaAndShownWithComma) {
   } cases[] = {{"70,5", 70.5}, {"70.5", 70.5}, {" 170 ", 170}, {"1,70", 1.7}, {"70 kg", std::nullopt},
                {"", std::nullopt}, {"1.234,5", std::nullopt}, {"abc", std::nullopt}, {"-3", -3}};
   for (const Case& c : cases) EXPECT_EQ(LeggiNumero(c.text), c.value) << c.text;
+
+  // Plain digits are read straight, everything else through the Italian locale: both
+  // give the same double, to the last bit, and refuse the same texts.
+  QLocale italian(QLocale::Italian, QLocale::Italy);
+  italian.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+  QStringList texts{"0",        "007",       "0,1",   "0.1",  "70,",   ",5",    "1,2,3", "1.2.3", "12345678901234567890",
+                    "9,999999999999999999", "1e3", "٣", "70,5 ", "+70", "4294967296,25", "0,30000000000000004"};
+  for (int i = 0; i < 2000; i += 7) texts << QString("%1,%2").arg(i).arg(i % 100, 2, 10, QChar('0')) << QString("%1.%2").arg(i).arg(i * 37 % 1000);
+  for (const QString& t : texts) {
+    QString comma = t;
+    if (const auto dot = comma.indexOf('.'); dot >= 0) comma[dot] = ',';
+    bool ok = false;
+    const double expected = italian.toDouble(comma.trimmed(), &ok);
+    const auto got = LeggiNumero(t);
+    ASSERT_EQ(got.has_value(), ok) << t.toStdString();
+    if (ok) EXPECT_EQ(*got, expected) << t.toStdString();
+  }
 
   struct Whole {
     const char* text;

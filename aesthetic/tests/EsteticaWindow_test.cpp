@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -129,6 +130,54 @@ TEST_F(EsteticaWindow, HeaderAloneGoesToTheFolderRowAndTheFolderListRefreshesIt)
   send(1, 1000);
   EXPECT_EQ(w->cxDBTextEditDescrizione->text(), "Dal dialogo");
   EXPECT_EQ(w->cxDBTextEditTag->text(), "T1X");
+}
+
+// The header's operator over loads and clears: the folder's operator chosen, listed
+// once (kept when the operators do not list it), nothing chosen once cleared.
+TEST_F(EsteticaWindow, HeaderOperatorFollowsEachLoadAndClear) {
+  open(12);
+  QComboBox* op = chart()->cxDBExtLookupComboBoxOp;
+  auto listed = [op] {
+    int n = 0;
+    for (int i = 0; i < op->count(); ++i) n += op->itemData(i).toString() == "DR";
+    return n;
+  };
+  const int items = op->count();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(op->currentData().toString(), "DR") << round;
+    EXPECT_EQ(listed(), 1) << round;
+    EXPECT_EQ(op->count(), items) << round;
+    send(0, 0);
+    EXPECT_EQ(op->currentIndex(), -1) << round;
+    send(1, 0);
+  }
+}
+
+// The weight list of a load shows its last line when its page is reached, at every load.
+TEST_F(EsteticaWindow, WeightListShowsItsLastLineWhenReached) {
+  estetica::TEsteticaRecord rec;
+  rec.hasRecordClinico = true;
+  for (int i = 0; i < 60; ++i) rec.pesi.append(estetica::TextPair(QString("%1/02/2025").arg(1 + i % 28), "P 70,5"));
+  sql("update or insert into DIAGNOSI (CODICE_CLIENTE, NUMERO_CARTELLA, M1) values (12, 1, '" +
+      estetica::WriteEsteticaRecord(rec) + "') matching (CODICE_CLIENTE, NUMERO_CARTELLA)");
+  open(12);
+  TCartelleEstetica* w = chart();
+  QWidget* page = nullptr;
+  for (QWidget* p : w->Pages)
+    if (p->isAncestorOf(w->HTMListboxPeso)) page = p;
+  ASSERT_TRUE(page);
+  QScrollBar* bar = w->HTMListboxPeso->verticalScrollBar();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_NE(w->AdvOfficePager->currentWidget(), page);
+    w->AdvOfficePager->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar->maximum(), 0) << round;
+    EXPECT_EQ(bar->value(), bar->maximum()) << round;
+    bar->setValue(0);
+    w->AdvOfficePager->setCurrentIndex(0);
+    send(0, 0);
+    send(1, 0);
+  }
 }
 
 TEST_F(EsteticaWindow, PrescriptionMemosAndSummary) {
