@@ -12,6 +12,9 @@ namespace net {
 
 struct FtpClient::Impl {
   CURL* h = nullptr;
+  // The handle's requests run on this multi handle, which also keeps the control
+  // connection between them (see perform()).
+  CURLM* m = nullptr;
   QString host;
   int port = 0;
   QString user, password;
@@ -31,6 +34,8 @@ struct FtpClient::Impl {
   void close() {
     if (h) api->easy_cleanup(h);
     h = nullptr;
+    if (m) api->multi_cleanup(m);  // after the handle: the connection it kept closes here
+    m = nullptr;
     freeLists();
   }
   void freeLists() {
@@ -105,8 +110,34 @@ struct FtpClient::Impl {
     detail::applyCommon(h, timeouts, transfer, host, &connectTo);
   }
 
+  // One request, driven here rather than by curl_easy_perform: after a passive-mode
+  // reply that comes at once (a server on the same network), libcurl 7.88 arms no
+  // timer for opening the data connection and curl_easy_perform sleeps its whole
+  // 1-second wait before each transfer. Waits here last at most kMaxWaitMs; a socket
+  // that becomes ready still ends them at once.
+  static constexpr int kMaxWaitMs = 5;
   void perform() {
-    const CURLcode rc = api->easy_perform(h);
+    if (api->multi_add_handle(m, h) != CURLM_OK) throw Error(errorText(CURLE_FAILED_INIT, QString()), CURLE_FAILED_INIT);
+    CURLcode rc = CURLE_OK;
+    bool done = false;
+    while (!done) {
+      int running = 0;
+      if (api->multi_perform(m, &running) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* msg = api->multi_info_read(m, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+          rc = msg->data.result;
+          done = true;
+        }
+      if (!done && api->multi_poll(m, nullptr, 0, kMaxWaitMs, nullptr) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    api->multi_remove_handle(m, h);
     if (rc != CURLE_OK) throw Error(errorText(rc, QString::fromUtf8(errbuf)), int(rc));
   }
 
@@ -141,6 +172,8 @@ void FtpClient::connect() {
   if (d->host.trimmed().isEmpty()) throw Error(QStringLiteral("Server FTP non indicato"), CURLE_URL_MALFORMAT);
   d->api = &detail::curl();
   d->h = d->api->easy_init();
+  d->m = d->h ? d->api->multi_init() : nullptr;
+  if (!d->m) d->close();
   if (!d->h) throw Error(errorText(CURLE_FAILED_INIT, QString()), CURLE_FAILED_INIT);
   d->cwd = QStringLiteral("/");
   try {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -178,6 +179,32 @@ TEST_F(Ftp, ResumedDownloadKeepsPartialApartAndContinues) {
   QFile s(tmp.file("cache/small.txt"));
   ASSERT_TRUE(s.open(QIODevice::ReadOnly));
   EXPECT_EQ(s.readAll(), "abc");
+}
+
+// A server that answers at once (the same network) must not cost a second a file:
+// a strip of thumbnails is dozens of small gets over one connection.
+TEST_F(Ftp, SmallFilesFromAQuickServerComeWithoutWaits) {
+  constexpr int kFiles = 40;
+  QDir(server.root()).mkpath("img");
+  for (int i = 0; i < kFiles; ++i) {
+    QFile f(server.root() + QString("/img/%1_thb.jpg").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(700, char('a' + i % 26)));
+  }
+  QDir().mkpath(tmp.file("cache"));
+  ftp.connect();
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < kFiles; ++i) {
+    const QString target = tmp.file(QString("cache/%1_thb.jpg").arg(i));
+    ASSERT_TRUE(ftp.getResumedIfThere(QString("/img/%1_thb.jpg").arg(i), target));
+    QFile back(target);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray(700, char('a' + i % 26)));
+  }
+  // Tens of milliseconds here; a second lost per file would be tens of seconds.
+  EXPECT_LT(clock.elapsed(), 4000);
+  ftp.noop();  // the same connection still answers
 }
 
 TEST_F(Ftp, FoldersNoopAndActiveMode) {

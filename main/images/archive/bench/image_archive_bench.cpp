@@ -121,10 +121,16 @@ struct Archive {
     frame->resize(1400, 900);
     frame->show();
   }
-  // The archive on that patient, at "Apri max50 immagini".
+  // The archive on that patient, at "Apri max50 immagini". Another patient is
+  // closed first, as the program's searches do (the file made current again): a
+  // load over a loaded patient keeps the old patient's rows open, and a benchmark
+  // would time the strip of whichever patient ran before it.
   TMainImgFrm* open(int patient) {
     TDMClt& dm = *program.dm;
-    if (dm.CurId() != patient) dm.CaricaPaziente(patient);
+    if (dm.CurId() != patient) {
+      dm.SetCurIdFile(std::max(0, dm.CurIdFile()));
+      dm.CaricaPaziente(patient);
+    }
     if (!window()) dm.Action("ActionImmagine")->trigger();
     QCoreApplication::processEvents();
     TMainImgFrm* w = window();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,11 @@ protected:
     QList<int> out;
     for (int i = 0; i < w->ImageEnMView->thumbCount(); ++i) out << w->ImageEnMView->thumbId(i);
     return out;
+  }
+  // The practice keeps its images on that (started) FTP server, its cache in tmp.
+  void storeOnFtp(const lmtest::FtpTestServer& ftp) {
+    cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
+        ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
   }
   void setLimit(TMainImgFrm* w, int index) {
     w->ComboBoxNumImg->setCurrentIndex(index);
@@ -487,8 +493,7 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
   lmtest::FtpTestServer ftp;
   ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
-  cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
-      ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
+  storeOnFtp(ftp);
   writeFile(ftp.root() + "/img/a.jpg", jpeg(Qt::red, 800, 600));
   writeFile(ftp.root() + "/img/a_thb.jpg", jpeg(Qt::green, 80, 60));
   // with a fingerprint: to be checked until its local copy is there
@@ -534,6 +539,60 @@ TEST_F(ImageArchive, FtpPictureFetchedWhenChosen) {
   EXPECT_EQ(QString::fromUtf16(files.data()), r->FPathCache);
 }
 
+// The window left open while the user goes from a patient of local files to one
+// whose pictures lie on the FTP store and back (as the search dialog's "Applica"
+// loads one): each time the strip holds that patient's pictures only, and the
+// store's thumbnails come without a wait per file.
+TEST_F(ImageArchive, SwitchingPatientsBetweenLocalAndFtpPictures) {
+  if (!lmtest::FtpTestServer::available()) GTEST_SKIP() << "python3-pyftpdlib missing";
+  lmtest::FtpTestServer ftp;
+  ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
+  storeOnFtp(ftp);
+  sql("insert into ANAGRAFICA (CODICE_CLIENTE, COGNOME, NOME, BADGE, CLI_FOR) values (13, 'BIANCHI', 'LUCA', 'B13', 0)");
+  sql("insert into CARTELLE (CODICE_CLIENTE, NUMERO_CARTELLA, MODULO, DISATTIVA, VIEW_ORDER, DATA_APERTURA) "
+      "values (13, 1, 1, '0', 1, '2024-01-01')");
+  constexpr int kStored = 30;
+  QList<int> stored;
+  for (int i = 0; i < kStored; ++i) {
+    writeFile(ftp.root() + QString("/img/%1.jpg").arg(i), jpeg(Qt::red, 400, 300));
+    writeFile(ftp.root() + QString("/img/%1_thb.jpg").arg(i), jpeg(Qt::green, 80, 60));
+    sql(QString("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, ZONA, DATA) values (13, 1, %1, "
+                "'-\\img\\%2.jpg', '21', '2024-07-01')")
+            .arg(200 + i)
+            .arg(i));
+    stored << 200 + i;
+  }
+  TMainImgFrm* w = open();
+  ASSERT_TRUE(w);
+  const QList<int> local = ids(w);
+  ASSERT_EQ(local.size(), 8);
+  auto load = [this](int code) {
+    dm->SetCurIdFile(dm->CurIdFile());
+    dm->CaricaPaziente(code);
+    QCoreApplication::processEvents();
+  };
+  for (int round = 0; round < 2; ++round) {
+    QElapsedTimer clock;
+    clock.start();
+    load(13);
+    EXPECT_LT(clock.elapsed(), 8000) << "a wait for each file of the store";
+    ASSERT_EQ(window(), w);
+    EXPECT_EQ(ids(w), stored);
+    for (int i = 0; i < w->ImageEnMView->thumbCount(); ++i) {
+      TAddListInfo* r = w->Strip->ThumbInfo(i);
+      ASSERT_TRUE(r);
+      EXPECT_TRUE(r->FPath.startsWith("-")) << r->FPath.toStdString();
+      EXPECT_GT(w->ImageEnMView->thumbPicture(i).pixelColor(20, 20).green(), 200) << i;  // the store's small copy
+    }
+    const QString thumb = w->Strip->ThumbInfo(0)->FPathCacheThumb;
+    EXPECT_TRUE(QFile::exists(thumb));
+    load(12);
+    EXPECT_EQ(ids(w), local);
+    EXPECT_FALSE(w->Strip->ThumbInfo(0)->FPath.startsWith("-"));
+    EXPECT_FALSE(QFile::exists(thumb)) << "the other patient's cached thumbnails go with his strip";
+  }
+}
+
 // A slow download of a picture of the FTP store stopped with "Ferma download
 // immagine", then one cut by closing the window: the transfer ends with it,
 // nothing half-written stays in the cache (a later choice would show it as
@@ -543,8 +602,7 @@ TEST_F(ImageArchive, StopAndCloseDuringADownload) {
   lmtest::FtpTestServer ftp;
   ftp.setDownloadLimit(300 * 1024);
   ASSERT_TRUE(ftp.start()) << ftp.error().toStdString();
-  cfg("update IMP_IMMAGINI set SAVETO = '3', HOSTFTP = '" + ftp.host() + "', PORTFTP = " + QString::number(ftp.port()) +
-      ", USERFTP = '" + ftp.user() + "', PWDFTP = '" + ftp.password() + "', CACHEFTP = '" + tmp.file("cache") + "'");
+  storeOnFtp(ftp);
   // Noise does not compress: a picture of a megabyte or more, some seconds at that speed.
   QImage noise(1000, 800, QImage::Format_RGB32);
   for (int y = 0; y < noise.height(); ++y)
