@@ -13,8 +13,9 @@
 //            3,000 codes (BM_Analisi) against the bare select of the list's cost
 //            columns (BM_AnalisiBare; goal at most 1.3x);
 //   repricing: "Altre Azioni" of "Cambia Prezzo" on the 300 rows (BM_AltreAzioni)
-//            against the same updates bare in one transaction (BM_AltreAzioniBare;
-//            goal at most 1.5x).
+//            against the same updates bare in one transaction (BM_AltreAzioniBare:
+//            the rows the action changes, in its order, with the prices and
+//            discounted prices it writes; goal at most 1.5x).
 // Each benchmark starts from the same folder, whatever ran before it (repetitions
 // are interleaved at random): the chart rows' prices and states, the quote columns
 // and the folder's list as built, no stored quote, the patient loaded again.
@@ -76,10 +77,11 @@ bench::Program& program() {
 }
 
 // The folder as built, the state the benchmarks change put back: the chart rows'
-// prices and states (saving, repricing), the quote columns of the folder row
-// (saving), no money record (stored quotes), the folder's list (`list`: the bench
-// list of the analysis and the repricing, else none). The patient is loaded again,
-// so the data module's datasets and folder totals read that state.
+// prices and states (saving, repricing) with no older versions of the rows kept, the
+// quote columns of the folder row (saving), no money record (stored quotes), the
+// folder's list (`list`: the bench list of the analysis and the repricing, else
+// none). The patient is loaded again, so the data module's datasets and folder
+// totals read that state.
 TDMClt& fresh(bool list = false) {
   TDMClt& dm = *program().dm;
   db::Database* file = dm.IBCart->database();
@@ -102,6 +104,19 @@ TDMClt& fresh(bool list = false) {
     q.execute();
   }
   tr.commit();
+  // The data module's transaction ended: kept alive by commit retaining, it holds the
+  // file's oldest snapshot at its start, so no row version is collected while it lives
+  // and every run before this one (of any benchmark, in whatever order) leaves the
+  // chart rows longer version chains, and the updates more pages to write. A read of
+  // the rows collects them; the load below starts the transaction again.
+  for (ds::SqlDataSet* set : {dm.IBCart, dm.IBClin})
+    if (db::Transaction* own = set->transaction(); own && own->inTransaction()) own->commit();
+  db::Transaction gc(file);
+  gc.start();
+  db::Query all(file, &gc);
+  all.setSQL("select count(*) from CLINICA");
+  all.scalar();
+  gc.commit();
   dm.CaricaPaziente(1);
   return dm;
 }
@@ -432,15 +447,33 @@ void BM_AnalisiBare(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalisiBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-QHash<int, QString> chartPrices(TDMClt& dm) {
-  QHash<int, QString> out;
+// Write calls the process made so far (/proc/self/io): with forced writes each page
+// the engine writes is one synchronous call, the main cost of a run on disk.
+qint64 writeCalls() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+  return 0;
+}
+
+// A chart row's prices as stored.
+struct TStoredPrice {
+  int autoid;
+  Currency prezzo, prezzosc;
+};
+
+// The folder's chart rows, in its order (the order "Altre Azioni" writes them: main
+// rows with their attached rows after them).
+QList<TStoredPrice> storedPrices(TDMClt& dm) {
+  QList<TStoredPrice> out;
   db::Database* file = dm.IBCart->database();
   db::Transaction tr(file);
   tr.start();
   db::Query q(file, &tr);
-  q.setSQL("select AUTOID, PREZZO from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1");
+  q.setSQL("select AUTOID, PREZZO, PREZZOSC from CLINICA where CODICE_CLIENTE = 1 and NUMERO_CARTELLA = 1 order by AUTOID");
   q.execute();
-  while (q.next()) out.insert(q.value(0).asInteger(), q.variant(1).toString());
+  while (q.next()) out.append({q.value(0).asInteger(), q.value(1).asCurrency(), q.value(2).asCurrency()});
   q.close();
   tr.commit();
   return out;
@@ -453,14 +486,14 @@ QList<int> altreAzioni(TDMClt& dm, int kind, const std::function<void(const std:
   dm.IBClin->first();
   TCambiaPrezzoDlg d;
   d.SetPage(0);
-  const QHash<int, QString> before = chartPrices(dm);
+  QHash<int, Currency> before;
+  for (const TStoredPrice& p : storedPrices(dm)) before.insert(p.autoid, p.prezzo);
   prompter.answer(ui::Button::Yes);
   QTimer::singleShot(0, &d, [&] { timed([&] { d.AltreAzioni(kind); }); });
   d.exec();
-  const QHash<int, QString> after = chartPrices(dm);
   QList<int> changed;
-  for (auto it = after.cbegin(); it != after.cend(); ++it)
-    if (before.value(it.key()) != it.value()) changed << it.key();
+  for (const TStoredPrice& p : storedPrices(dm))
+    if (before.value(p.autoid) != p.prezzo) changed << p.autoid;
   return changed;
 }
 
@@ -472,54 +505,77 @@ void BM_AltreAzioni(benchmark::State& state) {
   // Every row at its price 1 first: the first timed run (price 0) changes them.
   altreAzioni(dm, 1, [](const std::function<void()>& action) { action(); });
   int kind = 0, changed = 0;
+  qint64 writes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     changed = int(altreAzioni(dm, kind, [&](const std::function<void()>& action) {
+                    const qint64 before = writeCalls();
                     state.ResumeTiming();
                     action();
                     state.PauseTiming();
+                    writes += writeCalls() - before;
                   }).size());
     kind = 1 - kind;
     state.ResumeTiming();
   }
   state.counters["rows"] = changed;
+  state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
   if (changed == 0) state.SkipWithError(("no row repriced: " + program().prompter->texts().join(" | ")).toUtf8().constData());
 }
 BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// What the action left on the rows ids: the bare side writes these values.
+QList<TStoredPrice> writtenPrices(TDMClt& dm, const QList<int>& ids) {
+  QList<TStoredPrice> out;
+  for (const TStoredPrice& p : storedPrices(dm))
+    if (ids.contains(p.autoid)) out << p;
+  return out;
+}
+
 // The same updates bare: the rows "Altre Azioni" changes, price and discounted
-// price, in one transaction (a function of its own, for a profiler's count a call).
-[[gnu::noinline]] void repriceBare(db::Database* file, const QList<int>& ids, int kind) {
+// price as it writes them, in one transaction (a function of its own, for a
+// profiler's count a call).
+[[gnu::noinline]] void repriceBare(db::Database* file, const QList<TStoredPrice>& rows) {
   db::Transaction tr(file);
   tr.start();
   db::Query r(file, &tr);
   r.setSQL("update CLINICA set PREZZO = :PREZZO, PREZZOSC = :PREZZOSC where CODICE_CLIENTE = :OLD_CODICE_CLIENTE and "
            "NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA and AUTOID = :OLD_AUTOID");
-  for (int id : ids) {
-    r.bind("PREZZO", QVariant::fromValue(Currency::fromInt(90 - 5 * kind)));
-    r.bind("PREZZOSC", QVariant::fromValue(Currency::fromInt(81 - 4 * kind)));
+  for (const TStoredPrice& w : rows) {
+    r.bind("PREZZO", QVariant::fromValue(w.prezzo));
+    r.bind("PREZZOSC", QVariant::fromValue(w.prezzosc));
     r.bind("OLD_CODICE_CLIENTE", 1);
     r.bind("OLD_NUMERO_CARTELLA", 1);
-    r.bind("OLD_AUTOID", id);
+    r.bind("OLD_AUTOID", w.autoid);
     r.execute();
   }
   tr.commit();
 }
 
+// The values matter to the engine (the size of each row's kept back version, how
+// many pages the versions take): a bare side writing other amounts than the action
+// does less work for the same statements.
 void BM_AltreAzioniBare(benchmark::State& state) {
   TDMClt& dm = fresh(true);
-  // The rows the action changes on this folder, found by running it once.
+  // The rows the action changes on this folder and what it writes, found by running
+  // it at prices 0 and 1; the timed runs then start from price 1, as the action's.
   const QList<int> ids = altreAzioni(dm, 0, [](const std::function<void()>& action) { action(); });
   if (ids.isEmpty()) {
     state.SkipWithError("no row repriced");
     return;
   }
+  QList<TStoredPrice> prices[2];
+  prices[0] = writtenPrices(dm, ids);
+  altreAzioni(dm, 1, [](const std::function<void()>& action) { action(); });
+  prices[1] = writtenPrices(dm, ids);
   int kind = 0;
+  const qint64 before = writeCalls();
   for (auto _ : state) {
-    repriceBare(dm.IBCart->database(), ids, kind);
+    repriceBare(dm.IBCart->database(), prices[kind]);
     kind = 1 - kind;
   }
   state.counters["rows"] = ids.size();
+  state.counters["writes"] = benchmark::Counter(double(writeCalls() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
