@@ -522,7 +522,7 @@ void BM_AltreAzioni(benchmark::State& state) {
   state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
   if (changed == 0) state.SkipWithError(("no row repriced: " + program().prompter->texts().join(" | ")).toUtf8().constData());
 }
-BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_AltreAzioni)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // What the action left on the rows ids: the bare side writes these values.
 QList<TStoredPrice> writtenPrices(TDMClt& dm, const QList<int>& ids) {
@@ -577,7 +577,7 @@ void BM_AltreAzioniBare(benchmark::State& state) {
   state.counters["rows"] = ids.size();
   state.counters["writes"] = benchmark::Counter(double(writeCalls() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_AltreAzioniBare)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 }  // namespace
 
