@@ -209,7 +209,9 @@ void BM_SaveEditor(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Half a second of saves, as for the bare side: each save leaves 300 row versions that the
+// next benchmark's start collects (seconds on disk for two seconds of saves).
+BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 void BM_SaveBare(benchmark::State& state) {
   TDMClt& dm = fresh();
@@ -256,7 +258,7 @@ void BM_SaveBare(benchmark::State& state) {
     tr.commit();
   }
 }
-BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // "Memorizza": the snapshot's header and its lines (one per chart row in mode 0).
 void BM_StoreSnapshot(benchmark::State& state) {
