@@ -38,8 +38,8 @@ const TClasse kClassi[5] = {{" : normopeso", qRgb(0, 255, 0)},
 }  // namespace
 
 std::optional<double> LeggiNumero(const QString& text) {
-  // The common form, digits with at most one decimal point or comma between digits,
-  // read straight (a record's weights are read by the hundred); any other text, signs
+  // The common form, digits with at most one decimal point or comma (a leading or
+  // trailing one too, as the locale reads it), read straight (a record's weights are read by the hundred); any other text, signs
   // and blanks included, goes through the locale. Both round to the nearest double.
   if (text.size() < 32) {
     char ascii[32];
